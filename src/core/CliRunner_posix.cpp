@@ -1,18 +1,21 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/CliRunner.h"
 #include "core/FileDescriptor.h"
-#include "core/Utf8Decoder.h"
 
 extern char** environ;
 
@@ -20,7 +23,6 @@ namespace twdesktop {
 
 namespace {
 
-constexpr size_t kReadBufferSize = 4096;
 
 class TSpawnFileActions {
  public:
@@ -56,30 +58,81 @@ class TSpawnAttributes {
   bool FOk = false;
 };
 
-// Waits for the child on every way out of the call, so that no run leaves a zombie behind,
-// also when the progress callback throws. The read end is closed first: a child blocked on a
-// full pipe would otherwise never exit.
+// Owns the started child: waits for it on every way out of the call, so that no run leaves a
+// zombie behind, also when the progress callback throws. The read end is closed first: a child
+// blocked on a full pipe would otherwise never exit. The child leads its own process group, so
+// that a stop reaches the CLI and whatever it started (git, ssh) alike.
 class TChildProcess {
  public:
-  TChildProcess(pid_t APid, TFileDescriptor& AReadEnd) : FPid(APid), FReadEnd(AReadEnd) {}
+  TChildProcess(pid_t APid, TFileDescriptor& AReadEnd, std::shared_ptr<TRunStopper> AStopper)
+      : FPid(APid), FReadEnd(AReadEnd), FStopper(std::move(AStopper)) {
+    if (FStopper) {
+      FStopper->Attach([this] { BeginStop(); });
+    }
+  }
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
   ~TChildProcess() {
     FReadEnd.Close();
+    if (FStopper) {
+      FStopper->Detach();
+      if (FStopper->StopRequested()) KillGroup();
+    }
     Wait();
   }
 
-  void Wait() {
-    if (FPid <= 0) return;
-    int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+  // Called under the stopper's lock, from whichever thread stops the run.
+  void BeginStop() {
+    FStopAt.store(Clock::now().time_since_epoch().count());
+    ::kill(-FPid, SIGTERM);
+  }
+
+  bool Stopping() const { return FStopAt.load() != 0; }
+
+  // Once the grace period is over, the whole group is killed.
+  void KillGroupWhenGraceIsOver() {
+    const auto StopAt = Clock::time_point(Clock::duration(FStopAt.load()));
+    if (Clock::now() - StopAt >= std::chrono::milliseconds(TCliRunner::kStopGraceMs)) KillGroup();
+  }
+
+  void KillGroup() {
+    if (FPid > 0) ::kill(-FPid, SIGKILL);
+  }
+
+  // Waits for the child; its raw wait status, or -1 when it was waited for already.
+  int Wait() {
+    if (FPid <= 0) return -1;
+    if (FStopper) {
+      FStopper->Detach();
+      // A stopped child that ignores SIGTERM and closed its output is killed after the grace.
+      while (FStopper->StopRequested()) {
+        int Status = 0;
+        const pid_t Done = ::waitpid(FPid, &Status, WNOHANG);
+        if (Done == FPid) return Reaped(Status);
+        if (Done < 0 && errno != EINTR) return Reaped(-1);
+        KillGroupWhenGraceIsOver();
+        ::usleep(20 * 1000);
+      }
     }
-    FPid = -1;
+    int Status = 0;
+    while (::waitpid(FPid, &Status, 0) < 0) {
+      if (errno != EINTR) return Reaped(-1);
+    }
+    return Reaped(Status);
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  int Reaped(int AStatus) {
+    FPid = -1;
+    return AStatus;
+  }
+
   pid_t FPid;
   TFileDescriptor& FReadEnd;
+  std::shared_ptr<TRunStopper> FStopper;
+  std::atomic<Clock::rep> FStopAt{0};
 };
 
 // The child runs in another folder than ours, and a relative path would be resolved there
@@ -101,98 +154,114 @@ bool HasNul(std::string_view AText) {
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::string AExePath, std::string AWorkDir)
-    : FExePath(std::move(AExePath)), FWorkDir(std::move(AWorkDir)) {}
-
-bool TCliRunner::Run(const std::vector<std::string>& AArgs, std::string& AOutput) {
-  return RunStreaming(AArgs, nullptr, AOutput);
-}
-
-bool TCliRunner::RunStreaming(const std::vector<std::string>& AArgs,
-                              const TProgressCallback& AOnProgress, std::string& AOutput) {
-  AOutput.clear();
+TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
+  TCliOutcome Outcome;
+  const std::string& WorkDir = ARequest.WorkDir.empty() ? FWorkDir : ARequest.WorkDir;
 
   // An argument with a NUL byte cannot be handed over whole; cutting it short would run a
   // different command than the one asked for, so nothing runs.
-  if (FExePath.empty() || HasNul(FExePath) || HasNul(FWorkDir)) return false;
-  for (const auto& arg : AArgs) {
-    if (HasNul(arg)) return false;
+  if (FExePath.empty() || HasNul(FExePath) || HasNul(WorkDir)) return Outcome;
+  for (const auto& Arg : ARequest.Args) {
+    if (HasNul(Arg)) return Outcome;
+  }
+  if (ARequest.Stopper && ARequest.Stopper->StopRequested()) {
+    Outcome.End = ECliEnd::Stopped;
+    return Outcome;
   }
 
-  const std::string program = ProgramPathFromHere(FExePath);
-  std::vector<char*> argv;
-  argv.reserve(AArgs.size() + 2);
-  argv.push_back(const_cast<char*>(FExePath.c_str()));
-  for (const auto& arg : AArgs) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const std::string Program = ProgramPathFromHere(FExePath);
+  std::vector<char*> Argv;
+  Argv.reserve(ARequest.Args.size() + 2);
+  Argv.push_back(const_cast<char*>(FExePath.c_str()));
+  for (const auto& Arg : ARequest.Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+  Argv.push_back(nullptr);
 
   // Close-on-exec from the start: a child that another thread starts while this call is
   // under way must not inherit our write end, or our read loop would wait for that child.
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-  TFileDescriptor readEnd(ends[0]);
-  TFileDescriptor writeEnd(ends[1]);
+  int Ends[2];
+  if (::pipe2(Ends, O_CLOEXEC) != 0) return Outcome;
+  TFileDescriptor ReadEnd(Ends[0]);
+  TFileDescriptor WriteEnd(Ends[1]);
 
-  TSpawnFileActions actions;
-  if (!actions.Ok()) return false;
+  TSpawnFileActions Actions;
+  if (!Actions.Ok()) return Outcome;
   // dup2 onto 1 and 2 clears close-on-exec on those two copies only.
-  if (::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
-      ::posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1) != 0 ||
-      ::posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 2) != 0) {
-    return false;
+  if (::posix_spawn_file_actions_addopen(Actions.Get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
+      ::posix_spawn_file_actions_adddup2(Actions.Get(), WriteEnd.Get(), 1) != 0 ||
+      ::posix_spawn_file_actions_adddup2(Actions.Get(), WriteEnd.Get(), 2) != 0) {
+    return Outcome;
   }
   // An empty working folder means "stay where we are".
-  if (!FWorkDir.empty() &&
-      ::posix_spawn_file_actions_addchdir_np(actions.Get(), FWorkDir.c_str()) != 0) {
-    return false;
+  if (!WorkDir.empty() &&
+      ::posix_spawn_file_actions_addchdir_np(Actions.Get(), WorkDir.c_str()) != 0) {
+    return Outcome;
   }
 
   // The child starts with no blocked signals and default handlers, whatever this thread and
-  // process have set up (a GUI toolkit may ignore SIGPIPE, which the CLI's own pipes rely on).
-  TSpawnAttributes attributes;
-  if (!attributes.Ok()) return false;
-  sigset_t noSignals;
-  sigset_t allSignals;
-  sigemptyset(&noSignals);
-  sigfillset(&allSignals);
-  if (::posix_spawnattr_setsigmask(attributes.Get(), &noSignals) != 0 ||
-      ::posix_spawnattr_setsigdefault(attributes.Get(), &allSignals) != 0 ||
-      ::posix_spawnattr_setflags(attributes.Get(),
-                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0) {
-    return false;
+  // process have set up (a GUI toolkit may ignore SIGPIPE, which the CLI's own pipes rely on),
+  // in a process group of its own, so that a stop can reach everything it starts.
+  TSpawnAttributes Attributes;
+  if (!Attributes.Ok()) return Outcome;
+  sigset_t NoSignals;
+  sigset_t AllSignals;
+  sigemptyset(&NoSignals);
+  sigfillset(&AllSignals);
+  if (::posix_spawnattr_setsigmask(Attributes.Get(), &NoSignals) != 0 ||
+      ::posix_spawnattr_setsigdefault(Attributes.Get(), &AllSignals) != 0 ||
+      ::posix_spawnattr_setpgroup(Attributes.Get(), 0) != 0 ||
+      ::posix_spawnattr_setflags(Attributes.Get(), POSIX_SPAWN_SETSIGMASK |
+                                                       POSIX_SPAWN_SETSIGDEF |
+                                                       POSIX_SPAWN_SETPGROUP) != 0) {
+    return Outcome;
   }
 
   // posix_spawnp looks a bare name up on PATH and takes a name with a slash as a path. Its
   // result also covers the child's side: a missing working folder or a program that cannot
   // be executed is reported here, not as output.
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(),
+  pid_t Pid = -1;
+  if (::posix_spawnp(&Pid, Program.c_str(), Actions.Get(), Attributes.Get(), Argv.data(),
                      environ) != 0) {
-    return false;
+    return Outcome;
   }
-  TChildProcess child(pid, readEnd);
+  TChildProcess Child(Pid, ReadEnd, ARequest.Stopper);
 
   // From now on the output ends when the child and everything it passed the pipe to have
   // closed it.
-  writeEnd.Close();
+  WriteEnd.Close();
 
-  TUtf8Decoder decoder;
-  std::array<char, kReadBufferSize> buffer;
+  TOutputCollector Collector(ARequest.OnProgress);
+  std::vector<char> Buffer(TOutputCollector::kReadBlockSize);
   for (;;) {
-    const ssize_t n = ::read(readEnd.Get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    const size_t before = AOutput.size();
-    decoder.Decode(std::string_view(buffer.data(), static_cast<size_t>(n)), AOutput);
-    if (AOnProgress && AOutput.size() > before) AOnProgress(AOutput);
+    // A stopped child, or a grandchild that keeps the pipe open, must not hold the read
+    // forever: while stopping, the loop wakes up to kill the group once the grace is over.
+    if (Child.Stopping()) {
+      pollfd Poll{ReadEnd.Get(), POLLIN, 0};
+      const int Ready = ::poll(&Poll, 1, 50);
+      if (Ready == 0 || (Ready < 0 && errno == EINTR)) {
+        Child.KillGroupWhenGraceIsOver();
+        continue;
+      }
+    }
+    const ssize_t N = ::read(ReadEnd.Get(), Buffer.data(), Buffer.size());
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Collector.Add(std::string_view(Buffer.data(), static_cast<size_t>(N)));
   }
-  const size_t before = AOutput.size();
-  decoder.Finish(AOutput);
-  if (AOnProgress && AOutput.size() > before) AOnProgress(AOutput);
+  Collector.Finish();
 
-  readEnd.Close();
-  child.Wait();
-  return true;
+  ReadEnd.Close();
+  const int Status = Child.Wait();
+  Outcome.Output = Collector.TakeText();
+  if (ARequest.Stopper && ARequest.Stopper->StopRequested()) {
+    Outcome.End = ECliEnd::Stopped;
+  } else if (Status != -1 && WIFSIGNALED(Status)) {
+    Outcome.End = ECliEnd::Signalled;
+    Outcome.Signal = WTERMSIG(Status);
+  } else {
+    Outcome.End = ECliEnd::Exited;
+    Outcome.ExitCode = (Status != -1 && WIFEXITED(Status)) ? WEXITSTATUS(Status) : -1;
+  }
+  return Outcome;
 }
 
 }  // namespace twdesktop

@@ -443,21 +443,18 @@ class TRecordingRunner final : public ICliRunner {
   explicit TRecordingRunner(std::function<std::string(const TArgs&)> AAnswer)
       : FAnswer(std::move(AAnswer)) {}
 
-  bool Run(const TArgs& AArgs, std::string& AOutput) override {
+  TCliOutcome Execute(const TCliRequest& ARequest) override {
     {
       std::lock_guard Lock(FMutex);
-      FCalls.push_back(AArgs);
+      FCalls.push_back(ARequest.Args);
       FMaxInFlight = std::max(FMaxInFlight, ++FInFlight);
     }
     // Long enough that runs started side by side would overlap here.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    AOutput = FAnswer(AArgs);
+    TCliOutcome Outcome{ECliEnd::Exited, 0, 0, FAnswer(ARequest.Args)};
     std::lock_guard Lock(FMutex);
     --FInFlight;
-    return true;
-  }
-  bool RunStreaming(const TArgs& AArgs, const TProgressCallback&, std::string& AOutput) override {
-    return Run(AArgs, AOutput);
+    return Outcome;
   }
 
   std::vector<TArgs> Calls() {

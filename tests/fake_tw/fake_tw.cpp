@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -195,9 +196,22 @@ void StartDetachedSleeper(int64_t AMs) {
   ::_exit(0);
 }
 
+// A child that keeps stdout and stderr, the way git does under a real CLI: the output stays
+// open until it ends.
+void StartAttachedSleeper(int64_t AMs) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return;
+  SleepMs(AMs);
+  ::_exit(0);
+}
+
 int Answer(const rapidjson::Value& ARule, const std::vector<std::string>& AArgs) {
+  // Inherited by the children below, so that only a kill ends any of them.
+  if (BoolMember(ARule, "ignore_term")) ::signal(SIGTERM, SIG_IGN);
   const int64_t detachMs = IntMember(ARule, "detach_sleep_ms", 0);
   if (detachMs > 0) StartDetachedSleeper(detachMs);
+  const int64_t childMs = IntMember(ARule, "child_sleep_ms", 0);
+  if (childMs > 0) StartAttachedSleeper(childMs);
 
   SleepMs(IntMember(ARule, "delay_ms", 0));
   if (HasString(ARule, "output")) WriteAll(1, Member(ARule, "output"));
@@ -222,6 +236,11 @@ int Answer(const rapidjson::Value& ARule, const std::vector<std::string>& AArgs)
 
   if (BoolMember(ARule, "echo_args")) {
     for (const auto& a : AArgs) WriteAll(1, "<" + a + ">\n");
+  }
+  const int64_t raised = IntMember(ARule, "raise_signal", 0);
+  if (raised > 0) {
+    ::signal(static_cast<int>(raised), SIG_DFL);
+    ::raise(static_cast<int>(raised));
   }
   return static_cast<int>(IntMember(ARule, "exit", 0));
 }
