@@ -23,6 +23,8 @@ namespace twdesktop {
 
 namespace {
 
+// How often a run that waits for output looks whether it was stopped.
+constexpr int kStopCheckMs = 100;
 
 class TSpawnFileActions {
  public:
@@ -209,8 +211,7 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
   if (::posix_spawnattr_setsigmask(Attributes.Get(), &NoSignals) != 0 ||
       ::posix_spawnattr_setsigdefault(Attributes.Get(), &AllSignals) != 0 ||
       ::posix_spawnattr_setpgroup(Attributes.Get(), 0) != 0 ||
-      ::posix_spawnattr_setflags(Attributes.Get(), POSIX_SPAWN_SETSIGMASK |
-                                                       POSIX_SPAWN_SETSIGDEF |
+      ::posix_spawnattr_setflags(Attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                                        POSIX_SPAWN_SETPGROUP) != 0) {
     return Outcome;
   }
@@ -233,14 +234,13 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
   std::vector<char> Buffer(TOutputCollector::kReadBlockSize);
   for (;;) {
     // A stopped child, or a grandchild that keeps the pipe open, must not hold the read
-    // forever: while stopping, the loop wakes up to kill the group once the grace is over.
-    if (Child.Stopping()) {
-      pollfd Poll{ReadEnd.Get(), POLLIN, 0};
-      const int Ready = ::poll(&Poll, 1, 50);
-      if (Ready == 0 || (Ready < 0 && errno == EINTR)) {
-        Child.KillGroupWhenGraceIsOver();
-        continue;
-      }
+    // forever: the loop wakes up now and then to kill the group once the grace is over. A stop
+    // may come at any moment, so the read never blocks without a limit.
+    pollfd Poll{ReadEnd.Get(), POLLIN, 0};
+    const int Ready = ::poll(&Poll, 1, kStopCheckMs);
+    if (Ready == 0 || (Ready < 0 && errno == EINTR)) {
+      if (Child.Stopping()) Child.KillGroupWhenGraceIsOver();
+      continue;
     }
     const ssize_t N = ::read(ReadEnd.Get(), Buffer.data(), Buffer.size());
     if (N < 0 && errno == EINTR) continue;

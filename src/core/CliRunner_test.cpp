@@ -1,171 +1,12 @@
-#include "core/CliRunner.h"
-
+// What every port of the runner must do, whatever the platform.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <rapidjson/document.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <latch>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <vector>
+#include "core/CliRunnerTestKit.h"
 
 namespace twdesktop {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string R = "\xEF\xBF\xBD";  // U+FFFD
-
-// Every call of the progress callback, in order.
-struct TProgressLog {
-  std::vector<std::string> calls;
-  TProgressCallback Callback() {
-    return [this](const std::string& AText) { calls.push_back(AText); };
-  }
-};
-
-std::string ReadText(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// What a user watching the progress would rely on: every call shows more than the one before
-// and continues it, and the last one shows the whole output.
-void ExpectGrowingProgress(const std::vector<std::string>& ACalls, const std::string& AOutput) {
-  ASSERT_FALSE(ACalls.empty());
-  EXPECT_FALSE(ACalls.front().empty());
-  for (size_t i = 1; i < ACalls.size(); ++i) {
-    EXPECT_GT(ACalls[i].size(), ACalls[i - 1].size()) << "call " << i;
-    EXPECT_TRUE(ACalls[i].starts_with(ACalls[i - 1])) << "call " << i;
-  }
-  EXPECT_EQ(ACalls.back(), AOutput);
-}
-
-// Environment changes made by a test, undone when it ends. Tests change the environment only
-// while no other thread runs, which is what makes these calls safe here.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* AName, const std::string& AValue) : FName(AName) {
-    const char* old = std::getenv(AName);  // NOLINT(concurrency-mt-unsafe)
-    if (old != nullptr) FOld = old;
-    ::setenv(AName, AValue.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  }
-  TScopedEnv(const TScopedEnv&) = delete;
-  TScopedEnv& operator=(const TScopedEnv&) = delete;
-  ~TScopedEnv() {
-    if (FOld) {
-      ::setenv(FName, FOld->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    } else {
-      ::unsetenv(FName);  // NOLINT(concurrency-mt-unsafe)
-    }
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
-
-// True when this process has no child left to reap: every run waited for its own.
-bool NoChildLeft() {
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-}
-
-// Each test gets its own folder (with a blank in its name, as workspace folders may have) that
-// holds the scenario, the stand-in's log and the working folder.
-class CliRunnerTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/twd runner XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FRoot = fs::canonical(pattern);
-    FWork = FRoot / "work space";
-    fs::create_directory(FWork);
-    FScenarioVar.emplace("FAKE_TW_SCENARIO", (FRoot / "scenario.json").string());
-    FLogVar.emplace("FAKE_TW_LOG", (FRoot / "log.jsonl").string());
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(FRoot, ignored);
-  }
-
-  void Scenario(const std::string& AJson) {
-    std::ofstream(FRoot / "scenario.json", std::ios::binary) << AJson;
-  }
-
-  TCliRunner Runner() const { return TCliRunner(TWD_FAKE_TW, FWork.string()); }
-
-  // The stand-in copied to APath, with the given permissions.
-  fs::path CopyStandIn(const fs::path& APath, fs::perms APerms = fs::perms::owner_all) const {
-    fs::create_directories(APath.parent_path());
-    fs::copy_file(TWD_FAKE_TW, APath, fs::copy_options::overwrite_existing);
-    fs::permissions(APath, APerms);
-    return APath;
-  }
-
-  // The log's lines, each parsed.
-  std::vector<rapidjson::Document> LogLines() const {
-    std::vector<rapidjson::Document> lines;
-    std::istringstream in(ReadText(FRoot / "log.jsonl"));
-    std::string line;
-    while (std::getline(in, line)) {
-      lines.emplace_back();
-      lines.back().Parse(line.c_str());
-      EXPECT_FALSE(lines.back().HasParseError()) << line;
-    }
-    return lines;
-  }
-
-  fs::path FRoot;
-  fs::path FWork;
-  std::optional<TScopedEnv> FScenarioVar;
-  std::optional<TScopedEnv> FLogVar;
-};
-
-TEST_F(CliRunnerTest, StartsTheProgramHoweverItIsNamed) {
-  Scenario(R"({"rules": [{"args": "--version", "output": "tw 1.0\n"}]})");
-  const fs::path folder = FRoot / "app folder";
-  const fs::path program = CopyStandIn(folder / "tw");
-
-  // A relative path is taken from the caller's folder, not from the child's working folder.
-  const fs::path here = fs::current_path();
-  fs::current_path(FRoot);
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
-  const TScopedEnv searchPath("PATH", folder.string() + ":" + (path ? path : ""));
-
-  const struct {
-    const char* how;
-    std::string exePath;
-  } cases[] = {
-      {"absolute path with blanks", program.string()},
-      {"relative path with a slash", "app folder/tw"},
-      {"bare name found on PATH", "tw"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.how);
-    std::string output;
-    EXPECT_TRUE(TCliRunner(c.exePath, FWork.string()).Run({"--version"}, output));
-    EXPECT_EQ(output, "tw 1.0\n");
-  }
-
-  fs::current_path(here);
-  EXPECT_TRUE(NoChildLeft());
-}
+using namespace runnertest;
 
 TEST_F(CliRunnerTest, ReportsAProgramThatCannotBeStartedAsFalseWithNoOutput) {
   Scenario(R"({"default": {"output": "ran\n"}})");
@@ -286,59 +127,6 @@ TEST_F(CliRunnerTest, RunsTheChildInTheWorkingFolder) {
   EXPECT_EQ(std::string(log[1]["cwd"].GetString()), fs::current_path().string());
 }
 
-TEST_F(CliRunnerTest, ChildHasNoStandardInputAndStartsWithDefaultSignals) {
-  Scenario(R"({"default": {"stdin_report": true, "signal_report": true}})");
-
-  // Set up what a GUI process and its worker threads may have: an ignored SIGPIPE and a
-  // blocked signal. None of it may reach the CLI.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  sigset_t blocked;
-  sigset_t previousMask;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGUSR1);
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
-
-  // Our own stdin is a pipe that stays open with nothing in it: a child that inherited it
-  // would see "waiting", not the end of its input.
-  int quietPipe[2];
-  ASSERT_EQ(::pipe(quietPipe), 0);
-  const int ourStdin = ::dup(0);
-  ::dup2(quietPipe[0], 0);
-
-  std::string output;
-  const bool ok = Runner().Run({"status"}, output);
-
-  ::dup2(ourStdin, 0);
-  ::close(ourStdin);
-  ::close(quietPipe[0]);
-  ::close(quietPipe[1]);
-  ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-  ::sigaction(SIGPIPE, &previous, nullptr);
-
-  ASSERT_TRUE(ok);
-  std::istringstream lines(output);
-  std::string stdinLine, blockedLine, ignoredLine;
-  std::getline(lines, stdinLine);
-  std::getline(lines, blockedLine);
-  std::getline(lines, ignoredLine);
-  // Reading stdin must end at once rather than wait for input that never comes.
-  EXPECT_EQ(stdinLine, "stdin: eof /dev/null");
-
-  // Only the classic signals 1..31 are ours to judge; the C library may keep its own
-  // real-time ones ignored.
-  const auto classic = [](const std::string& ALine) {
-    const auto tab = ALine.find_first_of(" \t");
-    return std::stoull(ALine.substr(tab + 1), nullptr, 16) & 0x7FFFFFFFull;
-  };
-  ASSERT_TRUE(blockedLine.starts_with("SigBlk:")) << output;
-  ASSERT_TRUE(ignoredLine.starts_with("SigIgn:")) << output;
-  EXPECT_EQ(classic(blockedLine), 0u) << blockedLine;
-  EXPECT_EQ(classic(ignoredLine), 0u) << ignoredLine;
-}
-
 TEST_F(CliRunnerTest, KeepsStdoutAndStderrInTheOrderWritten) {
   Scenario(R"({"default": {"chunks": [
     {"text": "[1/3] cloning root\n"},
@@ -445,59 +233,89 @@ TEST_F(CliRunnerTest, DeliversTenMegabytesWholeWithAndWithoutCallback) {
   EXPECT_EQ(shown, streamed.size()) << "the last call shows the whole output";
 }
 
-TEST_F(CliRunnerTest, ACallbackThatThrowsLeavesNoChildBehind) {
-  // Far more than a pipe holds: the child is still writing when the callback throws.
-  Scenario(R"({"default": {"chunks": [{"text": "0123456789abcdef", "repeat": 1000000}]}})");
-  std::string output;
-  EXPECT_THROW(Runner().RunStreaming(
-                   {"x"}, [](const std::string&) { throw std::runtime_error("stop"); }, output),
-               std::runtime_error);
-  EXPECT_TRUE(NoChildLeft());
+// How each run ended, as the frame needs it to tell success from failure.
+TEST_F(CliRunnerTest, ReportsHowTheProgramEnded) {
+  Scenario(R"({"rules": [
+    {"args": "ok", "output": "done\n"},
+    {"args": "fail", "output": "error: rejected\n", "exit": 1},
+    {"args": "odd", "exit": 77},
+    {"args": "killed", "output": "half", "raise_signal": 9}
+  ]})");
+  const struct {
+    const char* arg;
+    ECliEnd end;
+    int exitCode;
+    int signal;
+    std::string output;
+  } cases[] = {
+      {"ok", ECliEnd::Exited, 0, 0, "done\n"},
+      {"fail", ECliEnd::Exited, 1, 0, "error: rejected\n"},
+      {"odd", ECliEnd::Exited, 77, 0, ""},
+      {"killed", ECliEnd::Signalled, -1, 9, "half"},
+  };
+  TCliRunner runner = Runner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const TCliOutcome outcome = runner.Execute({{c.arg}, {}, nullptr, nullptr});
+    EXPECT_EQ(outcome.End, c.end);
+    EXPECT_EQ(outcome.ExitCode, c.exitCode);
+    EXPECT_EQ(outcome.Signal, c.signal);
+    EXPECT_EQ(outcome.Output, c.output);
+    EXPECT_TRUE(outcome.Started());
+    EXPECT_EQ(outcome.Succeeded(), std::string(c.arg) == "ok");
+  }
+  const TCliOutcome missing = TCliRunner((FRoot / "missing").string(), FWork.string()).Execute({});
+  EXPECT_EQ(missing.End, ECliEnd::NotStarted);
+  EXPECT_FALSE(missing.Started());
 }
 
-// A run whose CLI leaves a long-lived background process behind, started in the same instant
-// as another run: the other run's pipe must not leak into that process, or it would wait for
-// it. Several pairs make the race likely.
-TEST_F(CliRunnerTest, ARunDoesNotWaitForAnotherRunsBackgroundProcess) {
+// A CLI that hangs (here with a child that keeps the output open, as git does under tw) is
+// stopped from another thread: the run returns within the grace period, says it was stopped,
+// and keeps what was printed. One that ignores SIGTERM is killed once the grace is over.
+TEST_F(CliRunnerTest, AStopEndsTheProgramAndItsChildren) {
   Scenario(R"({"rules": [
-    {"args": "workspace update", "detach_sleep_ms": 20000, "output": "Summary: ok\n"},
-    {"args": "workspace status --json", "output": "{\"nodes\":[]}\n"}
+    {"args": "hang", "output": "cloning\n", "child_sleep_ms": 30000,
+     "chunks": [{"delay_ms": 30000, "text": "done\n"}]},
+    {"args": "stubborn", "output": "cloning\n", "ignore_term": true, "child_sleep_ms": 30000,
+     "chunks": [{"delay_ms": 30000, "text": "done\n"}]}
   ]})");
   using Clock = std::chrono::steady_clock;
-  // One runner for both threads, as the frame shares its one runner between its workers.
-  TCliRunner runner = Runner();
-  for (int pair = 0; pair < 12; ++pair) {
-    SCOPED_TRACE(pair);
-    std::latch start(2);
-    std::string updateOut;
-    std::string statusOut;
-    bool updateOk = false;
-    bool statusOk = false;
-    Clock::duration updateTime{};
-    Clock::duration statusTime{};
-    const auto run = [&](const std::vector<std::string>& AArgs, std::string& AOut, bool& AOk,
-                         Clock::duration& ATime) {
-      start.arrive_and_wait();
-      const auto begin = Clock::now();
-      AOk = runner.Run(AArgs, AOut);
-      ATime = Clock::now() - begin;
-    };
-    std::thread update(run, std::vector<std::string>{"workspace", "update"}, std::ref(updateOut),
-                       std::ref(updateOk), std::ref(updateTime));
-    std::thread status(run, std::vector<std::string>{"workspace", "status", "--json"},
-                       std::ref(statusOut), std::ref(statusOk), std::ref(statusTime));
-    update.join();
-    status.join();
-
-    EXPECT_TRUE(updateOk);
-    EXPECT_TRUE(statusOk);
-    EXPECT_EQ(updateOut, "Summary: ok\n");
-    EXPECT_EQ(statusOut, "{\"nodes\":[]}\n");
-    // The background process sleeps 20 s; anything near that means a leaked pipe end.
-    EXPECT_LT(updateTime, std::chrono::seconds(10));
-    EXPECT_LT(statusTime, std::chrono::seconds(10));
-    if (HasFailure()) break;  // one leak is enough; each would cost another 20 s
+  const auto grace = std::chrono::milliseconds(TCliRunner::kStopGraceMs);
+  for (const char* arg : {"hang", "stubborn"}) {
+    SCOPED_TRACE(arg);
+    auto stopper = std::make_shared<TRunStopper>();
+    std::atomic<bool> printed{false};
+    TCliOutcome outcome;
+    Clock::time_point stoppedAt;
+    std::thread run([&] {
+      outcome = Runner().Execute({{arg}, {}, [&](const std::string&) { printed = true; }, stopper});
+    });
+    while (!printed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stoppedAt = Clock::now();
+    stopper->Stop();
+    run.join();
+    const auto took = Clock::now() - stoppedAt;
+    EXPECT_EQ(outcome.End, ECliEnd::Stopped);
+    EXPECT_EQ(outcome.Output, "cloning\n");
+    EXPECT_LT(took, grace + std::chrono::seconds(5)) << "children must not keep the run alive";
+    if (std::string(arg) == "stubborn") EXPECT_GE(took, grace) << "SIGTERM alone cannot end it";
   }
+}
+
+TEST_F(CliRunnerTest, AStopBeforeTheRunOrAfterItIsHarmless) {
+  Scenario(R"({"default": {"output": "ran\n"}})");
+  auto early = std::make_shared<TRunStopper>();
+  early->Stop();
+  const TCliOutcome skipped = Runner().Execute({{"x"}, {}, nullptr, early});
+  EXPECT_EQ(skipped.End, ECliEnd::Stopped);
+  EXPECT_FALSE(fs::exists(FRoot / "log.jsonl")) << "a stopped action starts nothing more";
+
+  auto late = std::make_shared<TRunStopper>();
+  const TCliOutcome done = Runner().Execute({{"x"}, {}, nullptr, late});
+  late->Stop();
+  late->Stop();
+  EXPECT_TRUE(done.Succeeded());
+  EXPECT_EQ(done.Output, "ran\n");
 }
 
 }  // namespace
