@@ -35,6 +35,40 @@ std::vector<std::string> WorkspaceIds(std::string_view AListJson) {
   return Ids;
 }
 
+std::map<std::string, std::string> WorkspacePaths(std::string_view AListJson) {
+  std::map<std::string, std::string> Paths;
+  rapidjson::Document Document;
+  if (!ParseJsonText(AListJson, Document) || !Document.IsObject()) return Paths;
+  const rapidjson::Value* List = Member(Document, "workspaces");
+  if (!List || !List->IsArray()) return Paths;
+  for (const rapidjson::Value& Element : List->GetArray()) {
+    if (!Element.IsObject()) continue;
+    const rapidjson::Value* Id = Member(Element, "id");
+    const rapidjson::Value* Path = Member(Element, "path");
+    if (!Id || !Id->IsString() || !Path || !Path->IsString() || Path->GetStringLength() == 0) {
+      continue;
+    }
+    Paths.emplace(JsonStringText(*Id), JsonStringText(*Path));
+  }
+  return Paths;
+}
+
+std::string StatusWorkspaceId(std::string_view AStatusJson) {
+  rapidjson::Document Document;
+  if (!ParseJsonText(AStatusJson, Document) || !Document.IsObject()) return {};
+  const rapidjson::Value* About = Member(Document, "workspace");
+  if (!About || !About->IsObject()) return {};
+  const rapidjson::Value* Id = Member(*About, "id");
+  return Id && Id->IsString() ? JsonStringText(*Id) : std::string();
+}
+
+bool IsResultsDocument(std::string_view AJson) {
+  rapidjson::Document Document;
+  if (!ParseJsonText(AJson, Document) || !Document.IsObject()) return false;
+  const rapidjson::Value* Results = Member(Document, "results");
+  return Results && Results->IsArray();
+}
+
 // Only the Boolean true marks a node missing or dirty; a text "true" or a number does not.
 std::string WorkspaceState(std::string_view AStatusJson) {
   rapidjson::Document Document;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,18 @@ namespace twdesktop {
 // Only a JSON string is an id: an element whose "id" is a number, a Boolean or anything else is
 // skipped.
 std::vector<std::string> WorkspaceIds(std::string_view AListJson);
+
+// The folder where each workspace of the list document is cloned on this machine, from the
+// optional "path" text of its object; workspaces without one (not cloned here, or a CLI that
+// does not say) are left out. The first object of an id counts.
+std::map<std::string, std::string> WorkspacePaths(std::string_view AListJson);
+
+// The workspace a status document describes, from its optional "workspace" object's "id" text;
+// empty when the document does not say.
+std::string StatusWorkspaceId(std::string_view AStatusJson);
+
+// Whether a document is a results document: an object with a "results" array.
+bool IsResultsDocument(std::string_view AJson);
 
 // One workspace's state from its status document: "missing" when every node object is marked
 // missing, "dirty" when any node is dirty or missing, "clean" otherwise, and empty when the

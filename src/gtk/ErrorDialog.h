@@ -11,4 +11,8 @@ namespace twdesktop {
 // be null, or a window that is not shown yet.
 void ShowErrorDialog(GtkWindow* AParent, const std::string& AMessage);
 
+// Asks whether to stop what runs and quit (true) or keep the window open (false), in a modal
+// box captioned like the error box.
+bool AskStopAndQuit(GtkWindow* AParent, const std::string& AQuestion);
+
 }  // namespace twdesktop

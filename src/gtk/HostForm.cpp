@@ -52,13 +52,7 @@ THostForm::THostForm()
   SetMinimumClientSize(window, kMinOuterWidth, kMinOuterHeight);
   PaintBlack(window);
   g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), this);
-  // Closing only ends the loop: the widgets stay alive while the process leaves.
-  g_signal_connect(window, "delete-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-                     gtk_main_quit();
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
 
   try {
     FormCreate();
@@ -79,6 +73,7 @@ void THostForm::FormCreate() {
   platform.Queue = FQueue;
   platform.UserDataFolder = [] { return UserDataFolder(); };
   platform.LoadViewHtml = [] { return LoadViewHtml(); };
+  platform.ShowErrorBox = [this](const std::string& AMessage) { ReportError(AMessage); };
   FView = std::make_unique<TTarnwickFrame>(std::move(platform));
 
   // getcwd, not $PWD: the program reads no environment, and the kernel's answer is a full path
@@ -98,6 +93,35 @@ void THostForm::DropPendingWork() {
 
 void THostForm::ReportError(const std::string& AMessage) {
   ShowErrorDialog(Window(), AMessage);
+}
+
+// Closing only ends the loop: the widgets stay alive while the process leaves. A change that
+// runs (a pull half done, a clone) is the user's to give up: they are asked, and a stop waits
+// for the CLI within its grace period so it does not go on behind a closed window. Status
+// reads are simply left behind.
+gboolean THostForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer ASelf) {
+  auto* Self = static_cast<THostForm*>(ASelf);
+  if (Self->FView && Self->FView->Operations().HasChanges()) {
+    std::string Running;
+    for (const TOperation& Op : Self->FView->Operations().All()) {
+      if (!IsChange(Op.Kind)) continue;
+      if (!Running.empty()) Running += ", ";
+      Running += Op.CommandLine;
+    }
+    if (!AskStopAndQuit(Self->Window(), "Still running: " + Running +
+                                            ".\n\nStop it and quit, or keep the window open?")) {
+      return TRUE;
+    }
+    Self->FView->StopAll();
+    const gint64 Deadline =
+        g_get_monotonic_time() + (TCliRunner::kStopGraceMs + 1000) * G_TIME_SPAN_MILLISECOND;
+    while (Self->FView->Operations().HasChanges() && g_get_monotonic_time() < Deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(10 * 1000);
+    }
+  }
+  gtk_main_quit();
+  return TRUE;
 }
 
 gboolean THostForm::OnConfigure(GtkWidget* AWindow, GdkEventConfigure*, gpointer ASelf) {

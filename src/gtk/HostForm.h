@@ -29,6 +29,7 @@ class THostForm {
  private:
   void FormCreate();
   void ReportError(const std::string& AMessage);
+  static gboolean OnDeleteEvent(GtkWidget* AWindow, GdkEvent* AEvent, gpointer ASelf);
   static gboolean OnConfigure(GtkWidget* AWindow, GdkEventConfigure* AEvent, gpointer ASelf);
 
   GObjectPtr<GtkWidget> FWindow;

@@ -57,7 +57,16 @@ TWebKitSurface::~TWebKitSurface() {
 void TWebKitSurface::StartCreation(const std::string& AUserDataFolder,
                                    IWebSurfaceListener& AListener) {
   FListener = &AListener;
-  const bool ok = !FView && EnsurePrivateFolder(AUserDataFolder) && CreateView(AUserDataFolder);
+  bool ok = false;
+  if (FView) {
+    FCreationError = "the web view exists already";
+  } else if (!EnsurePrivateFolder(AUserDataFolder)) {
+    FCreationError = "its data folder " + AUserDataFolder + " cannot be made private to you";
+  } else if (!CreateView(AUserDataFolder)) {
+    FCreationError = "WebKitGTK could not set up the web view";
+  } else {
+    ok = true;
+  }
   FCreationOk = ok;
   // The outcome is reported from the main loop, never from inside this call.
   FCreatedSource = g_idle_add_full(

@@ -30,6 +30,7 @@ class TWebKitSurface final : public IWebSurface {
   void ExecuteScript(const std::string& AScript) override;
   void PostWebMessage(const std::string& AMessage) override;
   void SetStatusText(const std::string& AText) override;
+  std::string CreationError() const override { return FCreationError; }
 
  private:
   bool CreateView(const std::string& AUserDataFolder);
@@ -53,6 +54,7 @@ class TWebKitSurface final : public IWebSurface {
   std::string FNonce;
   bool FPageLoaded = false;  // NavigateToHtml has been called
   bool FCreationOk = false;
+  std::string FCreationError;
   guint FCreatedSource = 0;
 };
 

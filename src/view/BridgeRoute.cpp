@@ -12,13 +12,15 @@ std::vector<TActionCall> RouteBridgeMessage(const TBridgeMessage& AMessage) {
   };
   using enum EFrameAction;
   if (Is("ready")) return {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}};
-  if (Is("refresh-status")) return {{RefreshStatus, "", ""}};
+  if (Is("refresh-status")) return {{RefreshShown, "", ""}};
   if (Is("pull-all")) return {{PullWorkspace, "", ""}};
   if (Is("commit-all")) return {{CommitWorkspace, AMessage.Node, ""}};
   if (Is("diff-all")) return {{ShowDiff, "", ""}};
-  if (Is("switch-workspace")) return {{RefreshStatus, AMessage.Node, ""}};
+  if (Is("switch-workspace")) return {{SwitchWorkspace, AMessage.Node, ""}};
   if (Is("clone-workspace")) return {{CloneWorkspace, AMessage.Node, ""}};
   if (Is("login")) return {{DoLogin, AMessage.Node, ""}};
+  if (Is("cancel")) return {{CancelOperation, AMessage.Node, ""}};
+  if (Is("show-details")) return {{ShowDetails, "", ""}};
   return {{RunNodeAction, AMessage.Action, AMessage.Node}};
 }
 

@@ -10,13 +10,17 @@ namespace twdesktop {
 // The frame's actions that a page message can start.
 enum class EFrameAction {
   LoadWorkspaces,
-  RefreshStatus,  // Argument: workspace id, empty for the folder's own workspace
+  RefreshStatus,    // Argument: workspace id, empty for the folder's own workspace
+  RefreshShown,     // the workspace the graph shows
+  SwitchWorkspace,  // Argument: workspace id
   PullWorkspace,
   CommitWorkspace,  // Argument: commit message
   ShowDiff,
   CloneWorkspace,  // Argument: workspace id
   DoLogin,         // Argument: token
   RunNodeAction,   // Argument: action word, Node: node id
+  CancelOperation,  // Argument: the operation's id
+  ShowDetails,
 };
 
 struct TActionCall {

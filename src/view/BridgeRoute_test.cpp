@@ -38,13 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Dotless capital I (U+0130) folds to i in some locales; here it is just another byte.
         TRouteCase{
             "NonAsciiLookalike", {"log\xC4\xB0n", "t"}, {{RunNodeAction, "log\xC4\xB0n", "t"}}},
-        TRouteCase{"RefreshIgnoresNode", {"refresh-status", "ws9"}, {{RefreshStatus, "", ""}}},
+        TRouteCase{"RefreshIgnoresNode", {"refresh-status", "ws9"}, {{RefreshShown, "", ""}}},
         TRouteCase{"Pull", {"Pull-All", "n"}, {{PullWorkspace, "", ""}}},
         TRouteCase{
             "Commit", {"commit-all", "fix: a \"b\""}, {{CommitWorkspace, "fix: a \"b\"", ""}}},
         TRouteCase{"Diff", {"DIFF-ALL", "n"}, {{ShowDiff, "", ""}}},
-        TRouteCase{"Switch", {"switch-workspace", "ws2"}, {{RefreshStatus, "ws2", ""}}},
-        TRouteCase{"SwitchWithoutNode", {"switch-workspace", ""}, {{RefreshStatus, "", ""}}},
+        TRouteCase{"Switch", {"switch-workspace", "ws2"}, {{SwitchWorkspace, "ws2", ""}}},
+        TRouteCase{"SwitchWithoutNode", {"switch-workspace", ""}, {{SwitchWorkspace, "", ""}}},
+        TRouteCase{"Cancel", {"Cancel", "17"}, {{CancelOperation, "17", ""}}},
+        TRouteCase{"Details", {"show-details", "x"}, {{ShowDetails, "", ""}}},
         TRouteCase{"Clone", {"clone-workspace", "ws3"}, {{CloneWorkspace, "ws3", ""}}},
         TRouteCase{"Login", {"Login", "twk_abc"}, {{DoLogin, "twk_abc", ""}}},
         TRouteCase{"NodeWordKeepsItsCase", {"STATUS", "n1"}, {{RunNodeAction, "STATUS", "n1"}}},

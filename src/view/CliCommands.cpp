@@ -32,8 +32,8 @@ TCliArgs DiffCommand() {
   return {"workspace", "diff", "--json"};
 }
 
-TCliArgs NodeActionCommand(std::string_view AAction) {
-  return {"workspace", std::string(AAction)};
+TCliArgs NodeActionCommand(std::string_view AAction, std::string_view ARepoId) {
+  return {"workspace", std::string(AAction), "--repo", std::string(ARepoId)};
 }
 
 std::string CommandLineText(const TCliArgs& AArgs) {
@@ -43,6 +43,13 @@ std::string CommandLineText(const TCliArgs& AArgs) {
     Text += AArgs[I];
   }
   return Text;
+}
+
+std::string CommandLineForDisplay(const TCliArgs& AArgs) {
+  if (AArgs.size() == 3 && AArgs[0] == "login" && AArgs[1] == "--token") {
+    return "login --token \u2026";
+  }
+  return CommandLineText(AArgs);
 }
 
 }  // namespace twdesktop

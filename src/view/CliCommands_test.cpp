@@ -58,11 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "workspace commit -m "},
         TCommandCase{
             "Diff", DiffCommand(), {"workspace", "diff", "--json"}, "workspace diff --json"},
-        TCommandCase{"NodeAction",
-                     NodeActionCommand("push --force"),
-                     {"workspace", "push --force"},
-                     "workspace push --force"}),
+        TCommandCase{"NodeActionForItsRepositoryAlone",
+                     NodeActionCommand("push --force", "modules/a b"),
+                     {"workspace", "push --force", "--repo", "modules/a b"},
+                     "workspace push --force --repo modules/a b"}),
     [](const testing::TestParamInfo<TCommandCase>& AInfo) { return AInfo.param.Name; });
+
+TEST(CliCommandsTest, TheTokenNeverShowsInTheListOfRunningActions) {
+  EXPECT_EQ(CommandLineForDisplay(LoginCommand("twk_secret")), "login --token \u2026");
+  EXPECT_EQ(CommandLineForDisplay(UpdateCommand()), "workspace update");
+}
 
 }  // namespace
 }  // namespace twdesktop

@@ -1,6 +1,10 @@
 #include "view/FrameActions.h"
 
-#include <functional>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -16,25 +20,98 @@ namespace twdesktop {
 
 namespace {
 
-// One detached thread per call: nothing waits for a CLI run, and nothing can end one. An error
-// inside the body ends the worker quietly, with nothing queued, so the strip keeps its starting
-// text; a thread that cannot be started counts as such a worker.
-void StartWorker(std::function<void()> ABody) {
+// How many finished actions the details view keeps, and how much of each output: enough to
+// read any ordinary run whole, bounded so that a day of large diffs does not pile up.
+constexpr size_t kHistoryLength = 25;
+constexpr size_t kHistoryOutputBytes = 8 * 1024 * 1024;
+
+// One detached thread per call. A thread that cannot be started is reported as false.
+bool StartThread(std::function<void()> ABody) {
   try {
-    std::thread([Body = std::move(ABody)] {
-      try {
-        Body();
-      } catch (...) {
-      }
-    }).detach();
+    std::thread(std::move(ABody)).detach();
+    return true;
   } catch (...) {
+    return false;
   }
+}
+
+// Why a change failed, in one line: its Summary line, else its last line, else how it ended.
+std::string FailureReason(const TCliOutcome& AOutcome) {
+  std::string Summary = SummaryLine(AOutcome.Output, "");
+  if (!Summary.empty()) return Summary;
+  const std::vector<std::string> Lines = OutputLines(AOutcome.Output);
+  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+    const std::string_view Line = TrimControls(*It);
+    if (!Line.empty()) return std::string(Line);
+  }
+  if (AOutcome.End == ECliEnd::Signalled) {
+    return "ended by signal " + std::to_string(AOutcome.Signal);
+  }
+  return "exit code " + std::to_string(AOutcome.ExitCode);
+}
+
+std::string FirstLine(const std::string& AOutput) {
+  const std::vector<std::string> Lines = OutputLines(AOutput);
+  return Lines.empty() ? std::string(kNoOutput) : Lines.front();
+}
+
+// The results document of a bulk change, when its output has one where documents are found.
+std::string ResultsDocumentIn(const std::string& AOutput) {
+  std::string Json = ExtractJson(AOutput);
+  return IsResultsDocument(Json) ? Json : std::string();
+}
+
+int64_t MillisecondsSinceEpoch(std::chrono::system_clock::time_point ATime) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(ATime.time_since_epoch()).count();
+}
+
+std::string_view EndName(ECliEnd AEnd) {
+  switch (AEnd) {
+    case ECliEnd::NotStarted:
+      return "not-started";
+    case ECliEnd::Exited:
+      return "exit";
+    case ECliEnd::Signalled:
+      return "signal";
+    case ECliEnd::Stopped:
+      return "cancelled";
+  }
+  return "";
+}
+
+void WriteText(rapidjson::Writer<rapidjson::StringBuffer>& AWriter, std::string_view AText) {
+  // Our own texts and the decoder's output are valid UTF-8; ids from documents were read back
+  // as valid UTF-8 too, so the writer never meets a broken sequence.
+  AWriter.String(AText.data(), static_cast<rapidjson::SizeType>(AText.size()));
+}
+
+void WriteOperation(rapidjson::Writer<rapidjson::StringBuffer>& AWriter, const TOperation& AOp) {
+  AWriter.Key("id");
+  WriteText(AWriter, std::to_string(AOp.Id));
+  AWriter.Key("kind");
+  WriteText(AWriter, OperationKindName(AOp.Kind));
+  AWriter.Key("workspace");
+  WriteText(AWriter, AOp.WorkspaceId);
+  AWriter.Key("repo");
+  WriteText(AWriter, AOp.RepoId);
+  AWriter.Key("action");
+  WriteText(AWriter, AOp.Action);
+  AWriter.Key("command");
+  WriteText(AWriter, AOp.CommandLine);
+  AWriter.Key("startedAt");
+  AWriter.Int64(MillisecondsSinceEpoch(AOp.StartedAtWall));
 }
 
 }  // namespace
 
+TCliOutcome TFrameActions::TWorker::Run(TCliArgs AArgs, TProgressCallback AOnProgress) const {
+  return Cli->Execute({std::move(AArgs), WorkDir, std::move(AOnProgress), Stopper});
+}
+
 TFrameActions::TFrameActions(TPageChannel& APage, std::shared_ptr<IMainThreadQueue> AQueue)
-    : FPage(APage), FPoster(std::move(AQueue)) {}
+    : FPage(APage), FPoster(std::move(AQueue), *this) {
+  FOperations.SetOnChanged([this] { SendRunning(); });
+}
 
 TFrameActions::~TFrameActions() {
   FPoster.Close();
@@ -44,164 +121,377 @@ void TFrameActions::SetRunner(std::shared_ptr<ICliRunner> ACli) {
   FCli = std::move(ACli);
 }
 
-void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
-  if (!FCli) return;
-  TCliArgs Args = WorkspaceStatusCommand(AWorkspaceId);
-  FPage.SetStatus("  " + CommandLineText(Args) + " ...");
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this, Args = std::move(Args)] {
-    std::string Out;
-    const bool Ok = Cli->Run(Args, Out);
-    std::string Json = ExtractJson(Out);
-    Poster.Post([Self, Ok, Out = std::move(Out), Json = std::move(Json)] {
-      TPageChannel& Page = Self->FPage;
-      if (!Ok) {
-        Page.ShowError(CliNotFoundTitle(), CliNotFoundHint(), false);
-        Page.SetStatus(kCliNotFound);
-      } else if (!Json.empty()) {
-        Page.ExecuteScript(LoadGraphScript(Json));
-        Page.HideError();
-        Page.SetStatus(kStatusUpdated);
-      } else if (AsksForSignIn(Out)) {
-        Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
-        Page.SetStatus(kStatusNoData);
-      } else {
-        Page.ShowError(kNothingClonedTitle, kNothingClonedHint, false);
-        Page.SetStatus(kStatusNoData);
-      }
+void TFrameActions::Launch(TOperation AOperation, std::string AWorkDir, TWork AWork,
+                           TDone ADone) {
+  const uint64_t Id = FOperations.Add(std::move(AOperation));
+  const TOperation& Added = *FOperations.Find(Id);
+  TWorker Worker{FCli, Added.Stopper, std::move(AWorkDir), FPoster};
+  const bool Started = StartThread([Worker = std::move(Worker), Id, Work = std::move(AWork),
+                                    Done = std::move(ADone)]() mutable {
+    // An error inside the work ends it quietly: the entry still leaves the table, and the
+    // strip keeps its starting text.
+    auto Result = std::make_shared<std::optional<TResult>>();
+    try {
+      *Result = Work(Worker);
+    } catch (...) {
+    }
+    Worker.Poster.Post([Id, Result, Done = std::move(Done)](TFrameActions& ASelf) {
+      const TOperation* Op = ASelf.FOperations.Find(Id);
+      if (Op == nullptr) return;
+      const TOperation Ended = *Op;
+      ASelf.FOperations.Remove(Id);
+      if (!Result->has_value()) return;
+      ASelf.Remember(Ended, (*Result)->Outcome);
+      Done(ASelf, Ended, **Result);
     });
   });
+  if (!Started) FOperations.Remove(Id);
+}
+
+void TFrameActions::StartingText(std::string_view AText) {
+  FStripHoldsFailure = false;
+  FPage.SetStatus(AText);
+}
+
+void TFrameActions::ShowFailure(const std::string& AText) {
+  FPage.SetStatus(AText);
+  FPage.ExecuteScript(ActionFailedScript(AText));
+  FStripHoldsFailure = true;
+}
+
+void TFrameActions::ShowCancelled(std::string_view AWhat) {
+  FPage.SetStatus(CancelledText(AWhat));
+  FStripHoldsFailure = true;
+}
+
+std::string TFrameActions::ShownKey() const {
+  return FShown.empty() ? FStartWorkspaceId : FShown;
+}
+
+std::optional<std::string> TFrameActions::FolderForChange(bool AIsChange) {
+  if (AIsChange) {
+    if (const TOperation* Running = FOperations.ChangeIn(ShownKey())) {
+      const std::string What = Running->Kind == EOperationKind::Node
+                                   ? Running->Action + "(" + Running->RepoId + ")"
+                                   : std::string(OperationKindName(Running->Kind));
+      FPage.SetStatus(AlreadyRunningText(What, ShownKey()));
+      return std::nullopt;
+    }
+  }
+  if (FShown.empty() || FShown == FStartWorkspaceId) return std::string();
+  const auto It = FPaths.find(FShown);
+  if (It == FPaths.end()) {
+    FPage.SetStatus(NotClonedHereText(FShown));
+    return std::nullopt;
+  }
+  return It->second;
+}
+
+void TFrameActions::RefreshShown() {
+  RefreshStatus(FShown);
+}
+
+void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
+  if (!FCli) return;
+  FStripHoldsFailure = false;
+  // The page asked for this workspace, so it already shows it as chosen.
+  FShown = AWorkspaceId;
+  RefreshStatusIn(AWorkspaceId);
+}
+
+// The refresh that follows an action leaves a failure on the strip: the graph reloads, and
+// the user still reads why the action failed.
+void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
+  if (!FCli) return;
+  if (AWorkspaceId != FShown) {
+    // The host moves the graph by itself (to a workspace just cloned): the sidebar follows.
+    FShown = AWorkspaceId;
+    FPage.ExecuteScript(ShowWorkspaceScript(FShown));
+  }
+  TCliArgs Args = WorkspaceStatusCommand(AWorkspaceId);
+  const std::string Line = CommandLineText(Args);
+  if (!FStripHoldsFailure) FPage.SetStatus("  " + Line + " ...");
+  TOperation Op{.Kind = EOperationKind::Status, .WorkspaceId = AWorkspaceId, .CommandLine = Line};
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = ExtractJson(R.Outcome.Output);
+        if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
+        TPageChannel& Page = ASelf.FPage;
+        // The user has chosen another workspace since: this graph is no longer wanted.
+        if (AOp.WorkspaceId != ASelf.FShown) return;
+        const bool Quiet = ASelf.FStripHoldsFailure;
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          if (!Quiet) ASelf.ShowCancelled("status read");
+        } else if (!R.Outcome.Started()) {
+          Page.ShowError(CliNotFoundTitle(), CliNotFoundHint(), false);
+          if (!Quiet) Page.SetStatus(kCliNotFound);
+        } else if (!R.Text.empty()) {
+          if (AOp.WorkspaceId.empty()) ASelf.FStartWorkspaceId = StatusWorkspaceId(R.Text);
+          Page.ExecuteScript(R.Script);
+          Page.HideError();
+          if (!Quiet) Page.SetStatus(kStatusUpdated);
+        } else if (AsksForSignIn(R.Outcome.Output)) {
+          Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
+          if (!Quiet) Page.SetStatus(kStatusNoData);
+        } else {
+          Page.ShowError(kNothingClonedTitle, kNothingClonedHint, false);
+          if (!Quiet) Page.SetStatus(kStatusNoData);
+        }
+      });
 }
 
 void TFrameActions::LoadWorkspaces() {
   if (!FCli) return;
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this] {
-    std::string Out;
-    if (!Cli->Run(WorkspaceListCommand(), Out)) return;
-    std::string Json = ExtractJson(Out);
-    if (Json.empty()) return;
-    std::vector<std::string> Ids = WorkspaceIds(Json);
-    // Queued before the sweep starts, so the page has the list before any of its dots.
-    Poster.Post(
-        [Self, Json = std::move(Json)] { Self->FPage.ExecuteScript(LoadWorkspacesScript(Json)); });
-    SweepStatus(Cli, Poster, Self, std::move(Ids));
-  });
+  TCliArgs Args = WorkspaceListCommand();
+  TOperation Op{.Kind = EOperationKind::List, .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        const std::string Json = ExtractJson(R.Outcome.Output);
+        if (Json.empty()) return R;
+        R.Script = LoadWorkspacesScript(Json);
+        R.Ids = WorkspaceIds(Json);
+        R.Paths = WorkspacePaths(Json);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (R.Script.empty()) return;
+        ASelf.FPaths = std::move(R.Paths);
+        // The page has the list before the sweep can colour any of its dots.
+        ASelf.FPage.ExecuteScript(R.Script);
+        ASelf.SweepStatus(std::move(R.Ids));
+      });
 }
 
-void TFrameActions::SweepStatus(std::shared_ptr<ICliRunner> ACli, TCompletionPoster APoster,
-                                TFrameActions* AFrame, std::vector<std::string> AIds) {
-  if (!ACli || AIds.empty()) return;
-  StartWorker(
-      [Cli = std::move(ACli), Poster = std::move(APoster), Self = AFrame, Ids = std::move(AIds)] {
-        // One run at a time: the sweep never has two status commands running side by side.
-        std::string Script;
+// One run at a time: the sweep never has two status commands running side by side, and
+// colours every dot with one script at the end.
+void TFrameActions::SweepStatus(std::vector<std::string> AIds) {
+  if (!FCli || AIds.empty()) return;
+  TOperation Op{.Kind = EOperationKind::Sweep,
+                .CommandLine = CommandLineText(WorkspaceStatusCommand("<id>"))};
+  Launch(
+      std::move(Op), "",
+      [Ids = std::move(AIds)](const TWorker& AWorker) {
+        TResult R;
         for (const std::string& Id : Ids) {
-          std::string Out;
-          if (!Cli->Run(WorkspaceStatusCommand(Id), Out)) continue;
-          const std::string State = WorkspaceState(ExtractJson(Out));
-          if (!State.empty()) Script += WorkspaceDotCall(Id, State);
+          if (AWorker.Stopper->StopRequested()) break;
+          TCliOutcome Outcome = AWorker.Run(WorkspaceStatusCommand(Id));
+          if (!Outcome.Started()) continue;
+          const std::string State = WorkspaceState(ExtractJson(Outcome.Output));
+          if (!State.empty()) R.Script += WorkspaceDotCall(Id, State);
         }
-        if (Script.empty()) return;
-        Poster.Post([Self, Script = std::move(Script)] { Self->FPage.ExecuteScript(Script); });
+        R.Outcome.End = AWorker.Stopper->StopRequested() ? ECliEnd::Stopped : ECliEnd::Exited;
+        R.Outcome.ExitCode = 0;
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (!R.Script.empty()) ASelf.FPage.ExecuteScript(R.Script);
       });
 }
 
 void TFrameActions::DoLogin(const std::string& AToken) {
   if (!FCli) return;
-  FPage.SetStatus(kLoginStarted);
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this, Token = AToken] {
-    std::string Out;
-    const bool Ok = Cli->Run(LoginCommand(Token), Out);
-    const bool SignedIn = Ok && LoginSucceeded(Out);
-    Poster.Post([Self, SignedIn] {
-      if (!SignedIn) {
-        // The card and its sign-in form stay, so another token can be pasted.
-        Self->FPage.SetStatus(kLoginFailed);
-        return;
-      }
-      Self->FPage.HideError();
-      Self->FPage.SetStatus(kLoginOk);
-      Self->LoadWorkspaces();
-      Self->RefreshStatus("");
-    });
-  });
+  StartingText(kLoginStarted);
+  TCliArgs Args = LoginCommand(AToken);
+  TOperation Op{.Kind = EOperationKind::Login, .CommandLine = CommandLineForDisplay(Args)};
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        // A CLI that exits with an error has not signed in, whatever its words say.
+        const bool SignedIn = R.Outcome.Succeeded() && LoginSucceeded(R.Outcome.Output);
+        if (!SignedIn) {
+          // The card and its sign-in form stay, so another token can be pasted.
+          ASelf.FPage.SetStatus(kLoginFailed);
+          const std::string Reason =
+              R.Outcome.Started() ? FirstLine(R.Outcome.Output) : CliNotFoundTitle();
+          ASelf.FPage.ExecuteScript(LoginFailedScript(Reason));
+          return;
+        }
+        ASelf.FPage.HideError();
+        ASelf.FPage.SetStatus(kLoginOk);
+        ASelf.LoadWorkspaces();
+        ASelf.RefreshStatus(ASelf.FShown);
+      });
 }
 
 void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
   if (!FCli) return;
-  FPage.SetStatus("  cloning workspace " + AWorkspaceId + " ...");
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this, Id = AWorkspaceId] {
-    // Every read that shows a progress line queues its own update, repeats included; they all
-    // precede the completion below, so the final text always replaces the last progress line.
-    const auto OnProgress = [&Poster, Self](const std::string& AOutputSoFar) {
-      std::optional<std::string> Line = LastProgressLine(AOutputSoFar);
-      if (!Line) return;
-      Poster.Post([Self, Line = std::move(*Line)] { Self->FPage.SetStatus("  cloning: " + Line); });
-    };
-    std::string Out;
-    const bool Ok = Cli->RunStreaming(CloneCommand(Id), OnProgress, Out);
-    std::string Summary = Ok ? SummaryLine(Out, kCloneDefault) : std::string();
-    Poster.Post([Self, Ok, Id, Summary = std::move(Summary)] {
-      if (!Ok) {
-        Self->FPage.SetStatus(kCloneFailed);
-        return;
-      }
-      // A clone the CLI reports as failed still ends here: its Summary line says so.
-      Self->FPage.SetStatus("  " + Summary);
-      Self->LoadWorkspaces();
-      Self->RefreshStatus(Id);
-    });
-  });
+  if (const TOperation* Running = FOperations.ChangeIn(AWorkspaceId)) {
+    FPage.SetStatus(AlreadyRunningText(OperationKindName(Running->Kind), AWorkspaceId));
+    return;
+  }
+  StartingText("  cloning workspace " + AWorkspaceId + " ...");
+  TCliArgs Args = CloneCommand(AWorkspaceId);
+  TOperation Op{.Kind = EOperationKind::Clone,
+                .WorkspaceId = AWorkspaceId,
+                .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        // Only the newest progress line waits on the main thread: a CLI that floods progress
+        // costs one queued update, not one per read. The latest line still wins, and every
+        // update arrives before the completion, which the same queue carries.
+        struct TSlot {
+          std::mutex Mutex;
+          std::string Latest;
+          bool Queued = false;
+        };
+        auto Slot = std::make_shared<TSlot>();
+        const auto OnProgress = [&AWorker, Slot](const std::string& AOutputSoFar) {
+          std::optional<std::string> Line = LastProgressLine(AOutputSoFar);
+          if (!Line) return;
+          std::lock_guard Lock(Slot->Mutex);
+          Slot->Latest = std::move(*Line);
+          if (Slot->Queued) return;
+          Slot->Queued = true;
+          AWorker.Poster.Post([Slot](TFrameActions& ASelf) {
+            std::string Text;
+            {
+              std::lock_guard Lock(Slot->Mutex);
+              Slot->Queued = false;
+              Text = Slot->Latest;
+            }
+            ASelf.FPage.SetStatus("  cloning: " + Text);
+          });
+        };
+        TResult R;
+        R.Outcome = AWorker.Run(Args, OnProgress);
+        R.Text = SummaryLine(R.Outcome.Output, kCloneDefault);
+        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
+        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
+        if (!R.Outcome.Started()) {
+          ASelf.FPage.SetStatus(kCloneFailed);
+          return;
+        }
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          ASelf.ShowCancelled("clone");
+        } else if (!R.Outcome.Succeeded()) {
+          ASelf.ShowFailure(FailedText("clone", FailureReason(R.Outcome)));
+        } else {
+          ASelf.FPage.SetStatus("  " + R.Text);
+        }
+        ASelf.LoadWorkspaces();
+        ASelf.RefreshStatusIn(AOp.WorkspaceId);
+      });
 }
 
 void TFrameActions::PullWorkspace() {
   if (!FCli) return;
-  FPage.SetStatus(kPullStarted);
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this] {
-    std::string Out;
-    const bool Ok = Cli->Run(UpdateCommand(), Out);
-    Poster.Post([Self, Ok, Msg = SummaryLine(Out, kPullDefault)] {
-      if (!Ok) {
-        Self->FPage.SetStatus(kPullFailed);
-        return;
-      }
-      Self->FPage.SetStatus("  " + Msg);
-      Self->RefreshStatus("");
-    });
-  });
+  const std::optional<std::string> Folder = FolderForChange(true);
+  if (!Folder) return;
+  StartingText(kPullStarted);
+  TCliArgs Args = UpdateCommand();
+  TOperation Op{.Kind = EOperationKind::Pull,
+                .WorkspaceId = ShownKey(),
+                .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), *Folder,
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = SummaryLine(R.Outcome.Output, kPullDefault);
+        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (!R.Outcome.Started()) {
+          ASelf.FPage.SetStatus(kPullFailed);
+          return;
+        }
+        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          ASelf.ShowCancelled("pull");
+        } else if (!R.Outcome.Succeeded()) {
+          ASelf.ShowFailure(FailedText("pull", FailureReason(R.Outcome)));
+        } else {
+          ASelf.FPage.SetStatus("  " + R.Text);
+        }
+        ASelf.RefreshStatusIn(ASelf.FShown);
+      });
 }
 
 void TFrameActions::CommitWorkspace(const std::string& AMessage) {
   if (!FCli) return;
-  FPage.SetStatus(kCommitStarted);
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this, Message = AMessage] {
-    std::string Out;
-    const bool Ok = Cli->Run(CommitCommand(Message), Out);
-    Poster.Post([Self, Ok, Msg = SummaryLine(Out, kCommitDefault)] {
-      if (!Ok) {
-        Self->FPage.SetStatus(kCommitFailed);
-        return;
-      }
-      Self->FPage.SetStatus("  " + Msg);
-      Self->RefreshStatus("");
-    });
-  });
+  const std::optional<std::string> Folder = FolderForChange(true);
+  if (!Folder) return;
+  StartingText(kCommitStarted);
+  TCliArgs Args = CommitCommand(AMessage);
+  TOperation Op{.Kind = EOperationKind::Commit,
+                .WorkspaceId = ShownKey(),
+                .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), *Folder,
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = SummaryLine(R.Outcome.Output, kCommitDefault);
+        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (!R.Outcome.Started()) {
+          ASelf.FPage.SetStatus(kCommitFailed);
+          return;
+        }
+        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          ASelf.ShowCancelled("commit");
+        } else if (!R.Outcome.Succeeded()) {
+          ASelf.ShowFailure(FailedText("commit", FailureReason(R.Outcome)));
+        } else {
+          ASelf.FPage.SetStatus("  " + R.Text);
+        }
+        ASelf.RefreshStatusIn(ASelf.FShown);
+      });
 }
 
 void TFrameActions::ShowDiff() {
   if (!FCli) return;
-  FPage.SetStatus(kDiffStarted);
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this] {
-    std::string Out;
-    const bool Ok = Cli->Run(DiffCommand(), Out);
-    Poster.Post([Self, Ok, Json = ExtractJson(Out)] {
-      if (!Ok || Json.empty()) {
-        Self->FPage.SetStatus(kDiffNoOutput);
-        return;
-      }
-      Self->FPage.ExecuteScript(LoadDiffScript(Json));
-      Self->FPage.SetStatus(kDiffLoaded);
-    });
-  });
+  const std::optional<std::string> Folder = FolderForChange(false);
+  if (!Folder) return;
+  StartingText(kDiffStarted);
+  TCliArgs Args = DiffCommand();
+  TOperation Op{.Kind = EOperationKind::Diff,
+                .WorkspaceId = ShownKey(),
+                .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), *Folder,
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        // A large diff's script is built here, not on the main thread.
+        const std::string Json = ExtractJson(R.Outcome.Output);
+        if (!Json.empty()) R.Script = LoadDiffScript(Json);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          ASelf.ShowCancelled("diff");
+          return;
+        }
+        if (!R.Outcome.Started() || R.Script.empty()) {
+          ASelf.FPage.SetStatus(kDiffNoOutput);
+          return;
+        }
+        ASelf.FPage.ExecuteScript(R.Script);
+        ASelf.FPage.SetStatus(kDiffLoaded);
+      });
 }
 
 void TFrameActions::RunNodeAction(const std::string& AAction, const std::string& ANode) {
@@ -209,21 +499,103 @@ void TFrameActions::RunNodeAction(const std::string& AAction, const std::string&
     FPage.SetStatus(CliNotFoundStatus());
     return;
   }
-  FPage.SetStatus("  running: tw workspace " + AAction + " ...");
-  StartWorker([Cli = FCli, Poster = FPoster, Self = this, Action = AAction, Node = ANode] {
-    std::string Out;
-    const bool Ok = Cli->Run(NodeActionCommand(Action), Out);
-    const std::vector<std::string> Lines = OutputLines(Out);
-    std::string FirstLine = Lines.empty() ? std::string(kNoOutput) : Lines.front();
-    Poster.Post([Self, Ok, Action, Node, FirstLine = std::move(FirstLine)] {
-      if (!Ok) {
-        Self->FPage.SetStatus(CliNotFoundStatus());
-        return;
-      }
-      Self->FPage.SetStatus("  " + Action + "(" + Node + ")  ->  " + FirstLine);
-      Self->FPage.PostWebMessage(ResultMessage(Node, Action));
-    });
-  });
+  const std::optional<std::string> Folder = FolderForChange(true);
+  if (!Folder) return;
+  StartingText("  running: tw workspace " + AAction + " ...");
+  TCliArgs Args = NodeActionCommand(AAction, ANode);
+  TOperation Op{.Kind = EOperationKind::Node,
+                .WorkspaceId = ShownKey(),
+                .RepoId = ANode,
+                .Action = AAction,
+                .CommandLine = CommandLineText(Args)};
+  Launch(
+      std::move(Op), *Folder,
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = FirstLine(R.Outcome.Output);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
+        if (!R.Outcome.Started()) {
+          ASelf.FPage.SetStatus(CliNotFoundStatus());
+          return;
+        }
+        const std::string Text = "  " + AOp.Action + "(" + AOp.RepoId + ")  ->  " + R.Text;
+        if (R.Outcome.End == ECliEnd::Stopped) {
+          ASelf.ShowCancelled(AOp.Action + "(" + AOp.RepoId + ")");
+        } else if (!R.Outcome.Succeeded()) {
+          ASelf.ShowFailure(Text);
+        } else {
+          ASelf.FPage.SetStatus(Text);
+        }
+        ASelf.FPage.PostWebMessage(ResultMessage(AOp.RepoId, AOp.Action, R.Outcome.Succeeded()));
+      });
+}
+
+void TFrameActions::CancelOperation(const std::string& AId) {
+  uint64_t Id = 0;
+  const auto [End, Error] = std::from_chars(AId.data(), AId.data() + AId.size(), Id);
+  if (Error != std::errc() || End != AId.data() + AId.size()) return;
+  if (const TOperation* Op = FOperations.Find(Id)) Op->Stopper->Stop();
+}
+
+void TFrameActions::Remember(const TOperation& AOperation, const TCliOutcome& AOutcome) {
+  // Reads that went well would crowd out the actions the user wants to look back at.
+  const bool Read = !IsChange(AOperation.Kind) && AOperation.Kind != EOperationKind::Login;
+  if (Read && AOutcome.Succeeded()) return;
+  if (AOperation.Kind == EOperationKind::Sweep) return;
+  TRecord Record{AOperation, AOutcome, std::chrono::steady_clock::now() - AOperation.StartedAt};
+  std::string& Output = Record.Outcome.Output;
+  if (Output.size() > kHistoryOutputBytes) {
+    size_t Cut = Output.size() - kHistoryOutputBytes;
+    // Keep whole characters: skip continuation bytes at the cut.
+    while (Cut < Output.size() && (static_cast<unsigned char>(Output[Cut]) & 0xC0) == 0x80) ++Cut;
+    Output = "[earlier output left out]\n" + Output.substr(Cut);
+  }
+  FHistory.push_front(std::move(Record));
+  if (FHistory.size() > kHistoryLength) FHistory.pop_back();
+}
+
+void TFrameActions::ShowDetails() {
+  rapidjson::StringBuffer Buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> Writer(Buffer);
+  Writer.StartObject();
+  Writer.Key("actions");
+  Writer.StartArray();
+  for (const TRecord& Record : FHistory) {
+    Writer.StartObject();
+    WriteOperation(Writer, Record.Operation);
+    Writer.Key("durationMs");
+    Writer.Int64(std::chrono::duration_cast<std::chrono::milliseconds>(Record.Took).count());
+    Writer.Key("end");
+    WriteText(Writer, EndName(Record.Outcome.End));
+    Writer.Key("exitCode");
+    Writer.Int(Record.Outcome.ExitCode);
+    Writer.Key("signal");
+    Writer.Int(Record.Outcome.Signal);
+    Writer.Key("output");
+    WriteText(Writer, Record.Outcome.Output);
+    Writer.EndObject();
+  }
+  Writer.EndArray();
+  Writer.EndObject();
+  FPage.ExecuteScript(LoadDetailsScript(std::string_view(Buffer.GetString(), Buffer.GetSize())));
+}
+
+void TFrameActions::SendRunning() {
+  rapidjson::StringBuffer Buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> Writer(Buffer);
+  Writer.StartArray();
+  for (const TOperation& Op : FOperations.All()) {
+    Writer.StartObject();
+    WriteOperation(Writer, Op);
+    Writer.Key("change");
+    Writer.Bool(IsChange(Op.Kind));
+    Writer.EndObject();
+  }
+  Writer.EndArray();
+  FPage.ExecuteScript(SetRunningScript(std::string_view(Buffer.GetString(), Buffer.GetSize())));
 }
 
 }  // namespace twdesktop

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,15 +11,17 @@
 #include "core/CliRunner.h"
 #include "view/CompletionPoster.h"
 #include "view/MainThreadQueue.h"
+#include "view/Operations.h"
 #include "view/PageChannel.h"
 
 namespace twdesktop {
 
-// The frame's nine actions. Each public operation runs on the main thread, writes its starting
-// text and starts one detached worker that runs the CLI; the worker hands its result back as one
-// closure on the main thread, where every visible effect happens. Workers take along copies of
-// what they use (the runner, the poster, their arguments) and never touch this object: only the
-// closures they post do, and those do nothing once this object is gone.
+// The frame's actions. Each public operation runs on the main thread, writes its starting text
+// and starts one operation: an entry in the operations table and a detached worker that runs
+// the CLI. The worker hands its result back as one closure on the main thread, where every
+// visible effect happens. Workers take along what they use (the runner, the stopper, the poster,
+// their arguments) and never this object: the poster hands it to the closure on the main
+// thread, and only while it exists.
 class TFrameActions {
  public:
   TFrameActions(TPageChannel& APage, std::shared_ptr<IMainThreadQueue> AQueue);
@@ -27,7 +33,11 @@ class TFrameActions {
   // action says the CLI is missing).
   void SetRunner(std::shared_ptr<ICliRunner> ACli);
 
+  // The status of a workspace (empty: the start folder's own). Reading another workspace's
+  // status makes it the one shown, at whose folder the other actions aim.
   void RefreshStatus(const std::string& AWorkspaceId);
+  // The page's Refresh: the workspace shown.
+  void RefreshShown();
   void LoadWorkspaces();
   void DoLogin(const std::string& AToken);
   void CloneWorkspace(const std::string& AWorkspaceId);
@@ -35,16 +45,70 @@ class TFrameActions {
   void CommitWorkspace(const std::string& AMessage);
   void ShowDiff();
   void RunNodeAction(const std::string& AAction, const std::string& ANode);
+  // AId: an operation's id as the page has it; an operation that has ended is no error.
+  void CancelOperation(const std::string& AId);
+  void ShowDetails();
+
+  const TOperationTable& Operations() const { return FOperations; }
+  const std::string& ShownWorkspace() const { return FShown; }
 
  private:
-  // Runs on the list worker: starts the sweep's own worker, which asks for each workspace's
-  // status one after the other and colours every dot with one script.
-  static void SweepStatus(std::shared_ptr<ICliRunner> ACli, TCompletionPoster APoster,
-                          TFrameActions* AFrame, std::vector<std::string> AIds);
+  // What a worker takes along: never the frame.
+  struct TWorker {
+    std::shared_ptr<ICliRunner> Cli;
+    std::shared_ptr<TRunStopper> Stopper;
+    std::string WorkDir;
+    TCompletionPoster<TFrameActions> Poster;
+
+    TCliOutcome Run(TCliArgs AArgs, TProgressCallback AOnProgress = nullptr) const;
+  };
+  // What a worker hands back; each action fills what it needs.
+  struct TResult {
+    TCliOutcome Outcome;
+    std::string Text;    // the document, Summary line or first line the action needs
+    std::string Script;  // a script for the page, built on the worker
+    std::string Results;  // a results document found in the output
+    std::vector<std::string> Ids;
+    std::map<std::string, std::string> Paths;
+  };
+  using TWork = std::function<TResult(const TWorker&)>;
+  using TDone = std::function<void(TFrameActions&, const TOperation&, TResult&)>;
+
+  // Adds the operation to the table, runs AWork on a worker in AWorkDir (empty: the runner's
+  // folder) and ADone on the main thread; the entry leaves the table just before ADone runs,
+  // also when the worker failed.
+  void Launch(TOperation AOperation, std::string AWorkDir, TWork AWork, TDone ADone);
+
+  void RefreshStatusIn(const std::string& AWorkspaceId);
+  void SweepStatus(std::vector<std::string> AIds);
+  // The workspace shown, as the table's key for "one change per workspace".
+  std::string ShownKey() const;
+  // The folder to run a change of the shown workspace in ("" for the runner's own); nothing,
+  // with the strip saying why, when it is not cloned here or already runs a change.
+  std::optional<std::string> FolderForChange(bool AIsChange);
+
+  // A user starts something: the strip is theirs again.
+  void StartingText(std::string_view AText);
+  void ShowFailure(const std::string& AText);
+  void ShowCancelled(std::string_view AWhat);
+  void Remember(const TOperation& AOperation, const TCliOutcome& AOutcome);
+  void SendRunning();
 
   TPageChannel& FPage;
-  TCompletionPoster FPoster;
+  TCompletionPoster<TFrameActions> FPoster;
   std::shared_ptr<ICliRunner> FCli;
+  TOperationTable FOperations;
+  std::string FShown;             // the workspace whose graph the page shows ("": start folder)
+  std::string FStartWorkspaceId;  // the start folder's workspace, once a document named it
+  std::map<std::string, std::string> FPaths;  // where each workspace is cloned here
+  bool FStripHoldsFailure = false;            // a later refresh leaves the strip alone
+
+  struct TRecord {
+    TOperation Operation;
+    TCliOutcome Outcome;
+    std::chrono::steady_clock::duration Took{};
+  };
+  std::deque<TRecord> FHistory;  // newest first
 };
 
 }  // namespace twdesktop

@@ -181,7 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {kLogin},
                     {kLoginStart, kLoginFailed},
-                    {},
+                    {R"(window.loginFailed("Login unsuccessful: token revoked"))"},
+                    {}},
+        TActionCase{"NotSuccessfulIsAFailure",
+                    R"({"action":"login","node":"twk_1"})",
+                    "Login not successful: token revoked\n",
+                    false,
+                    {kLogin},
+                    {kLoginStart, kLoginFailed},
+                    {R"(window.loginFailed("Login not successful: token revoked"))"},
                     {}},
         TActionCase{"OutputWithoutTheWord",
                     R"({"action":"login","node":"twk_1"})",
@@ -189,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {kLogin},
                     {kLoginStart, kLoginFailed},
-                    {},
+                    {R"(window.loginFailed("error: 401"))"},
                     {}},
         TActionCase{"WithoutCli",
                     R"({"action":"login","node":"twk_1"})",
@@ -197,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     {kLoginStart, kLoginFailed},
-                    {},
+                    {R"(window.loginFailed("tw not found"))"},
                     {}}),
     [](const testing::TestParamInfo<TActionCase>& AInfo) { return AInfo.param.Name; });
 
@@ -209,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"action":"push","node":"modules/lib"})",
             "\r\n\n  pushed 2 commits  \nsecond\n",
             false,
-            {{"workspace", "push"}},
+            {{"workspace", "push", "--repo", "modules/lib"}},
             {"  running: tw workspace push ...", "  push(modules/lib)  ->    pushed 2 commits  "},
             {},
             {R"({"type":"result","node":"modules/lib","action":"push","ok":true})"}},
@@ -217,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"action":"status","node":"root"})",
                     "",
                     false,
-                    {{"workspace", "status"}},
+                    {{"workspace", "status", "--repo", "root"}},
                     {"  running: tw workspace status ...", "  status(root)  ->  (no output)"},
                     {},
                     {R"({"type":"result","node":"root","action":"status","ok":true})"}},
@@ -304,8 +312,7 @@ TTexts ProgressTexts(const TTexts& AStatuses) {
 
 TEST(CloneWorkspaceTest, ShowsProgressLinesThenItsSummaryThenTheClonedWorkspace) {
   TFakeCli Cli;
-  // The CLI reports a failure and a non-zero exit: the clone still counts as finished.
-  Cli.SetScenario(Scenario({R"({"args":"workspace clone ws1","exit":1,"chunks":[
+  Cli.SetScenario(Scenario({R"({"args":"workspace clone ws1","chunks":[
            {"text":"[1/3] root\n"},
            {"delay_ms":60,"text":"plain text\n"},
            {"delay_ms":60,"text":"  \t[2/3] lib   \n"},
@@ -491,9 +498,7 @@ struct TActionsHarness {
     EXPECT_TRUE(WaitForWorkersToEnd(Queue, 1));
   }
   void Settle() {
-    do {
-      ASSERT_TRUE(WaitForWorkersToEnd(Queue, 2));
-    } while (Queue->RunPending() > 0);
+    ASSERT_TRUE(SettleOperations(*Queue, [this] { return Actions->Operations().Empty(); }));
   }
 
   std::shared_ptr<TSurfaceLog> Log = std::make_shared<TSurfaceLog>();

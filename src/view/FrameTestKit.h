@@ -60,7 +60,23 @@ struct TSurfaceLog {
     return Result;
   }
   std::vector<std::string> Statuses() const { return Texts(ESurfaceEvent::Status); }
-  std::vector<std::string> Scripts() const { return Texts(ESurfaceEvent::Script); }
+  // The scripts that change what the page shows; the running-actions list is apart.
+  std::vector<std::string> Scripts() const {
+    std::vector<std::string> Result;
+    for (std::string& Script : Texts(ESurfaceEvent::Script)) {
+      if (Script.rfind(kRunningCall, 0) != 0) Result.push_back(std::move(Script));
+    }
+    return Result;
+  }
+  // Each window.setRunning call, in order.
+  std::vector<std::string> RunningUpdates() const {
+    std::vector<std::string> Result;
+    for (std::string& Script : Texts(ESurfaceEvent::Script)) {
+      if (Script.rfind(kRunningCall, 0) == 0) Result.push_back(std::move(Script));
+    }
+    return Result;
+  }
+  static constexpr std::string_view kRunningCall = "window.setRunning(";
   std::vector<std::string> Messages() const { return Texts(ESurfaceEvent::Message); }
   std::string LastStatus() const {
     const std::vector<std::string> All = Statuses();
@@ -141,6 +157,18 @@ inline bool WaitForWorkersToEnd(const std::shared_ptr<TTestQueue>& AQueue, long 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Plays the main thread until the frame has no running operation and nothing is queued: runs
+// what is queued, and waits for the next completion while an operation still runs. Follow-up
+// actions that completions start are settled too.
+inline bool SettleOperations(TTestQueue& AQueue, const std::function<bool()>& AIdle) {
+  for (;;) {
+    const size_t Seen = AQueue.Posted();
+    if (AQueue.RunPending() > 0) continue;
+    if (AIdle()) return true;
+    if (!AQueue.WaitForPosted(Seen + 1)) return false;
+  }
 }
 
 class TTestContext final : public ITarnwickContext {
@@ -273,6 +301,9 @@ class TFrameHarness {
       Asked->push_back("LoadViewHtml");
       return std::string(kPageHtml);
     };
+    Platform.ShowErrorBox = [Boxes = FErrorBoxes](const std::string& AText) {
+      Boxes->push_back(AText);
+    };
     Frame = std::make_unique<TTarnwickFrame>(std::move(Platform));
     if (AOptions.WithContext) {
       Frame->SetContext(std::make_shared<TTestContext>(
@@ -298,18 +329,23 @@ class TFrameHarness {
   // Runs completions until every worker has ended and nothing is left in the queue, the
   // completions' own follow-up actions included.
   void Settle() {
-    for (;;) {
-      ASSERT_TRUE(WaitForWorkersToEnd(Queue, Frame ? 2 : 1)) << "a worker did not end";
-      if (Queue->RunPending() == 0) return;
-    }
+    ASSERT_TRUE(SettleOperations(*Queue, [this] { return !Frame || Frame->Operations().Empty(); }))
+        << "an operation did not end";
   }
 
   void DestroyFrame() { Frame.reset(); }
+
+  // The texts of the modal error boxes the frame asked for.
+  std::vector<std::string> ErrorBoxes() const { return *FErrorBoxes; }
 
   std::shared_ptr<TSurfaceLog> Log;
   std::shared_ptr<TTestQueue> Queue;
   std::shared_ptr<std::vector<std::string>> Asked;
   std::unique_ptr<TTarnwickFrame> Frame;
+
+ private:
+  std::shared_ptr<std::vector<std::string>> FErrorBoxes =
+      std::make_shared<std::vector<std::string>>();
 };
 
 // Reads the JSON string literal that starts at APos and moves APos past it; nothing when there

@@ -50,6 +50,27 @@ inline constexpr std::string_view kDiffLoaded = "  diff loaded.";
 inline constexpr std::string_view kDiffNoOutput =
     "  diff: no output (logged in? workspace cloned?)";
 
+// A change that started but failed: "  pull failed: " and what the CLI said about it.
+inline std::string FailedText(std::string_view AWhat, std::string_view AReason) {
+  return "  " + std::string(AWhat) + " failed: " + std::string(AReason);
+}
+inline std::string CancelledText(std::string_view AWhat) {
+  return "  " + std::string(AWhat) + " cancelled.";
+}
+// A second change for a workspace that already runs one does not start.
+inline std::string AlreadyRunningText(std::string_view ARunning, std::string_view AWorkspace) {
+  return "  " + std::string(ARunning) + " is still running in " +
+         (AWorkspace.empty() ? std::string("this workspace") : std::string(AWorkspace)) +
+         "; wait for it or cancel it.";
+}
+inline std::string NotClonedHereText(std::string_view AWorkspace) {
+  return "  " + std::string(AWorkspace) +
+         " is not cloned on this computer: clone it first, or open the app in its folder.";
+}
+inline std::string WebViewFailedText(std::string_view AReason) {
+  return "  the page cannot be shown: " + std::string(AReason);
+}
+
 // What a finished pull, commit or clone reports when the CLI printed no Summary line.
 inline constexpr std::string_view kPullDefault = "pull complete";
 inline constexpr std::string_view kCommitDefault = "commit complete";

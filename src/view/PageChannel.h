@@ -29,6 +29,7 @@ class TPageChannel {
   void ExecuteScript(const std::string& AScript);
   void PostWebMessage(const std::string& AMessage);
   void SetStatus(std::string_view AText);
+  std::string CreationError() const { return FSurface->CreationError(); }
 
   // The page's error card.
   void ShowError(std::string_view ATitle, std::string_view AHint, bool AShowSignIn);

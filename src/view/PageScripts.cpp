@@ -38,9 +38,34 @@ std::string HideErrorScript() {
   return "window.hideError()";
 }
 
-std::string ResultMessage(std::string_view ANode, std::string_view AAction) {
+std::string ResultMessage(std::string_view ANode, std::string_view AAction, bool AOk) {
   return "{\"type\":\"result\",\"node\":" + JsonStringLiteral(ANode) +
-         ",\"action\":" + JsonStringLiteral(AAction) + ",\"ok\":true}";
+         ",\"action\":" + JsonStringLiteral(AAction) + ",\"ok\":" + (AOk ? "true" : "false") +
+         "}";
+}
+
+std::string SetRunningScript(std::string_view ARunningJson) {
+  return CallWithDocument("setRunning", ARunningJson);
+}
+
+std::string LoadDetailsScript(std::string_view ADetailsJson) {
+  return CallWithDocument("loadDetails", ADetailsJson);
+}
+
+std::string LoadResultsScript(std::string_view AResultsDocument) {
+  return CallWithDocument("loadResults", AResultsDocument);
+}
+
+std::string ActionFailedScript(std::string_view AText) {
+  return "window.actionFailed(" + JsonStringLiteral(AText) + ")";
+}
+
+std::string ShowWorkspaceScript(std::string_view AWorkspaceId) {
+  return "window.showWorkspace(" + JsonStringLiteral(AWorkspaceId) + ")";
+}
+
+std::string LoginFailedScript(std::string_view AReason) {
+  return "window.loginFailed(" + JsonStringLiteral(AReason) + ")";
 }
 
 }  // namespace twdesktop

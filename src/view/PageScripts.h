@@ -22,7 +22,17 @@ std::string ShowErrorScript(std::string_view ATitle, std::string_view AHint, boo
 std::string HideErrorScript();
 
 // The answer to a node action whose CLI run started:
-// {"type":"result","node":<node>,"action":<action>,"ok":true}
-std::string ResultMessage(std::string_view ANode, std::string_view AAction);
+// {"type":"result","node":<node>,"action":<action>,"ok":true|false}
+std::string ResultMessage(std::string_view ANode, std::string_view AAction, bool AOk = true);
+
+// What the page shows of the host's work: the running actions, the details of finished ones,
+// per-repository results, a failure to point at, the workspace the graph now shows, and why a
+// sign-in was refused. The documents are built by the frame and are valid JSON.
+std::string SetRunningScript(std::string_view ARunningJson);
+std::string LoadDetailsScript(std::string_view ADetailsJson);
+std::string LoadResultsScript(std::string_view AResultsDocument);
+std::string ActionFailedScript(std::string_view AText);
+std::string ShowWorkspaceScript(std::string_view AWorkspaceId);
+std::string LoginFailedScript(std::string_view AReason);
 
 }  // namespace twdesktop

@@ -6,6 +6,7 @@
 #include "core/BridgeMessage.h"
 #include "view/BridgeRoute.h"
 #include "view/FrameActions.h"
+#include "view/FrameTexts.h"
 #include "view/PageChannel.h"
 
 namespace twdesktop {
@@ -15,7 +16,8 @@ struct TTarnwickFrame::TState {
       : Page(std::move(APlatform.Surface)),
         Actions(Page, std::move(APlatform.Queue)),
         UserDataFolder(std::move(APlatform.UserDataFolder)),
-        LoadViewHtml(std::move(APlatform.LoadViewHtml)) {}
+        LoadViewHtml(std::move(APlatform.LoadViewHtml)),
+        ShowErrorBox(std::move(APlatform.ShowErrorBox)) {}
 
   // Declared before the actions so that the actions, and with them every completion still on
   // its way, are shut off before the surface goes.
@@ -23,6 +25,7 @@ struct TTarnwickFrame::TState {
   TFrameActions Actions;
   std::function<std::string()> UserDataFolder;
   std::function<std::string()> LoadViewHtml;
+  std::function<void(const std::string&)> ShowErrorBox;
   std::shared_ptr<ITarnwickContext> Context;
   std::string ViewHtml;  // kept from activation for the navigation once the web view exists
   bool Activated = false;
@@ -51,9 +54,26 @@ void TTarnwickFrame::Activate() {
   S.Page.StartCreation(Folder, *this);
 }
 
+const TOperationTable& TTarnwickFrame::Operations() const {
+  return FState->Actions.Operations();
+}
+
+void TTarnwickFrame::StopAll() {
+  FState->Actions.Operations().StopAll();
+}
+
 void TTarnwickFrame::WebViewCreated(bool ASucceeded) {
-  // A failed creation is final and silent: the strip keeps its text and nothing is retried.
-  if (FState->Page.CreationEnded(ASucceeded)) FState->Page.NavigateToHtml(FState->ViewHtml);
+  TState& S = *FState;
+  if (S.Page.CreationEnded(ASucceeded)) {
+    S.Page.NavigateToHtml(S.ViewHtml);
+    return;
+  }
+  if (ASucceeded) return;
+  // Nothing is retried, but the user learns why the window stays empty: "ready" would be a lie.
+  std::string Reason = S.Page.CreationError();
+  if (Reason.empty()) Reason = "the web view could not be created";
+  S.Page.SetStatus(WebViewFailedText(Reason));
+  if (S.ShowErrorBox) S.ShowErrorBox("The page cannot be shown: " + Reason + ".");
 }
 
 namespace {
@@ -83,7 +103,17 @@ void TTarnwickFrame::WebMessageReceived(const std::optional<std::string>& AText)
         Actions.LoadWorkspaces();
         break;
       case EFrameAction::RefreshStatus:
+      case EFrameAction::SwitchWorkspace:
         Actions.RefreshStatus(Call.Argument);
+        break;
+      case EFrameAction::RefreshShown:
+        Actions.RefreshShown();
+        break;
+      case EFrameAction::CancelOperation:
+        Actions.CancelOperation(Call.Argument);
+        break;
+      case EFrameAction::ShowDetails:
+        Actions.ShowDetails();
         break;
       case EFrameAction::PullWorkspace:
         Actions.PullWorkspace();

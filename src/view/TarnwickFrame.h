@@ -7,6 +7,7 @@
 
 #include "core/CliRunner.h"
 #include "view/MainThreadQueue.h"
+#include "view/Operations.h"
 #include "view/TarnwickContext.h"
 #include "view/WebSurface.h"
 
@@ -18,6 +19,8 @@ struct TFramePlatform {
   std::shared_ptr<IMainThreadQueue> Queue;  // shared with the workers, which may outlive the frame
   std::function<std::string()> UserDataFolder;  // the per-user folder for the web view's data
   std::function<std::string()> LoadViewHtml;    // the page text; empty when the program has none
+  // Shows a modal error box with the program's caption; may be empty (tests).
+  std::function<void(const std::string&)> ShowErrorBox;
 };
 
 // The view frame: loads the page into the web surface, reads the page's messages and runs each
@@ -32,6 +35,11 @@ class TTarnwickFrame final : private IWebSurfaceListener {
 
   void SetContext(std::shared_ptr<ITarnwickContext> AContext);
   void Activate();
+
+  // Everything that runs now: what it is, where, since when, and how to stop it.
+  const TOperationTable& Operations() const;
+  // Asks every running action to stop; their completions still arrive.
+  void StopAll();
 
  private:
   // The rest of the frame (fields, dispatcher, actions) is private; see TarnwickFrame.cpp.

@@ -144,23 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
         TDispatchCase{"ReadyAnyCase",
                       R"({"action":"rEaDy"})",
                       {{"workspace", "list", "--json"}, {"workspace", "status", "--json"}}},
-        TDispatchCase{"ReadyWithBlank", R"({"action":" ready"})", {{"workspace", " ready"}}},
+        TDispatchCase{
+            "ReadyWithBlank", R"({"action":" ready"})", {{"workspace", " ready", "--repo", ""}}},
         TDispatchCase{"SwitchWithoutNode",
                       R"({"action":"switch-workspace"})",
                       {{"workspace", "status", "--json"}}},
         TDispatchCase{"SwitchToOther",
                       R"({"node":"ws2","action":"switch-workspace"})",
                       {{"workspace", "status", "ws2", "--json"}}},
-        TDispatchCase{"NumberAction", R"({"action":7,"node":true})", {{"workspace", "7"}}},
-        TDispatchCase{"NullAction", R"({"action":null})", {{"workspace", ""}}},
+        TDispatchCase{
+            "NumberAction", R"({"action":7,"node":true})", {{"workspace", "7", "--repo", "true"}}},
+        TDispatchCase{"NullAction", R"({"action":null})", {{"workspace", "", "--repo", ""}}},
         TDispatchCase{"FirstOfTwoActions",
                       R"({"action":"diff-all","node":"msg","action":"pull-all"})",
                       {{"workspace", "diff", "--json"}}},
         TDispatchCase{"ObjectNodeReadsEmpty",
                       R"({"action":"login","node":{"t":1}})",
                       {{"login", "--token", ""}}},
-        TDispatchCase{
-            "CapitalisedNodeWord", R"({"action":"STATUS","node":"n"})", {{"workspace", "STATUS"}}}),
+        TDispatchCase{"CapitalisedNodeWord",
+                      R"({"action":"STATUS","node":"n"})",
+                      {{"workspace", "STATUS", "--repo", "n"}}}),
     [](const testing::TestParamInfo<TDispatchCase>& AInfo) { return AInfo.param.Name; });
 
 // Nothing ends a running CLI, so a window closed mid-run leaves workers behind: they must end on
@@ -229,12 +232,13 @@ TEST(TarnwickFrameTest, HostileValuesStayOneArgumentAndOneLiteral) {
                              R"({"nodes":[{"dirty":true}]})"));
     TFrameHarness Frame(Cli);
     const std::string Node = Quoted(Value);
-    for (const std::string& Action :
-         {"switch-workspace", "login", "commit-all", "clone-workspace", "ready"}) {
-      Frame.Send(MessageText(Quoted(Action), Node));
+    // One at a time: a change waits for the one before it, and the changes act on the
+    // workspace shown, which the last two move away from the start folder.
+    for (const std::string Action : {"ready", "login", "commit-all", "", "clone-workspace",
+                                     "switch-workspace"}) {
+      Frame.Send(MessageText(Action.empty() ? Node : Quoted(Action), Node));
+      Frame.Settle();
     }
-    Frame.Send(MessageText(Node, Node));
-    Frame.Settle();
 
     const std::vector<TArgs> Allowed = {{"workspace", "list", "--json"},
                                         {"workspace", "status", "--json"},
@@ -242,7 +246,7 @@ TEST(TarnwickFrameTest, HostileValuesStayOneArgumentAndOneLiteral) {
                                         {"login", "--token", Value},
                                         {"workspace", "commit", "-m", Value},
                                         {"workspace", "clone", Value},
-                                        {"workspace", Value}};
+                                        {"workspace", Value, "--repo", Value}};
     const std::vector<TArgs> Runs = Cli.RunArgs();
     for (const TArgs& Must : {Allowed[2], Allowed[3], Allowed[4], Allowed[5], Allowed[6]}) {
       EXPECT_NE(std::find(Runs.begin(), Runs.end(), Must), Runs.end())

@@ -43,6 +43,9 @@ class IWebSurface {
   virtual void ExecuteScript(const std::string& AScript) = 0;
   virtual void PostWebMessage(const std::string& AMessage) = 0;
   virtual void SetStatusText(const std::string& AText) = 0;
+  // After a failed creation: why, in words a user can act on (a folder that cannot be used, a
+  // missing runtime). Empty when there is nothing more to say.
+  virtual std::string CreationError() const { return {}; }
 };
 
 }  // namespace twdesktop

@@ -232,19 +232,23 @@ class ActionsTest(unittest.TestCase):
 
 
 class FailureTest(unittest.TestCase):
-    def test_a_web_view_that_cannot_be_made_leaves_the_window_empty_and_quiet(self):
+    def test_a_web_view_that_cannot_be_made_says_why_and_never_claims_ready(self):
         with tempfile.NamedTemporaryFile(dir=SESSION.scratch) as in_the_way:
             # The data folder would have to be created inside a file.
             with start(scenario=scenario(), env={"XDG_CACHE_HOME": in_the_way.name}) as app:
                 app.window_id()
-                self.assertEqual(app.wait_status("  ready"), "  ready")
-                # Nothing can happen any more; give it the time a start-up takes, then look.
-                time.sleep(4)
-                self.assertEqual(app.status(), "  ready")
+                # A modal box captioned with the program's name names the cause.
+                app.find(role="alert")
+                app.find(role="label", text="cannot be made private to you")
+                wait_until(lambda: "twdesktop" in app.window_titles(), what="the error box's caption")
+                app.press("OK")
+                expected = "  the page cannot be shown: its data folder " + in_the_way.name
+                wait_until(lambda: (app.status() or "").startswith(expected),
+                           what=f"the strip to say why, not {app.status()!r}")
                 self.assertEqual(app.log(), [])
                 roles = {role for _, role, _, _ in app.nodes()}
                 self.assertNotIn("document web", roles)
-                self.assertFalse(roles & {"alert", "dialog"})
+                self.assertIsNone(app.process.poll())
 
     def test_an_error_while_the_window_is_made_is_shown_and_the_program_goes_on(self):
         gone = tempfile.mkdtemp(dir=SESSION.scratch)
