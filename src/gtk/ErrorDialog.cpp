@@ -1,6 +1,7 @@
 #include "gtk/ErrorDialog.h"
 
 #include "gtk/ExecutableInfo.h"
+#include "shell/PathRules.h"
 
 namespace twdesktop {
 

@@ -25,23 +25,4 @@ std::string ExecutablePathFromLink(std::string ALink) {
   return ALink;
 }
 
-std::string FileNameOf(std::string_view APath) {
-  const auto slash = APath.rfind('/');
-  return std::string(slash == std::string_view::npos ? APath : APath.substr(slash + 1));
-}
-
-std::string WithoutExtension(std::string_view AFileName) {
-  const auto dot = AFileName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::string(AFileName);
-  return std::string(AFileName.substr(0, dot));
-}
-
-std::string ApplicationTitle(std::string_view AFileName) {
-  std::string title(AFileName.substr(0, AFileName.find('.')));
-  for (std::size_t i = 1; i < title.size(); ++i) {
-    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
-  }
-  return title;
-}
-
 }  // namespace twdesktop

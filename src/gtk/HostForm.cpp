@@ -7,8 +7,8 @@
 #include "gtk/ErrorDialog.h"
 #include "gtk/StandaloneContext.h"
 #include "gtk/UserDataFolder.h"
-#include "gtk/ViewHtml.h"
 #include "gtk/WebKitSurface.h"
+#include "shell/ViewHtml.h"
 
 namespace twdesktop {
 

@@ -4,17 +4,17 @@
 
 #include <utility>
 
+#include "core/CliFileName.h"
 #include "gtk/ExecutableInfo.h"
+#include "shell/PathRules.h"
 
 namespace twdesktop {
 
 std::string CliPathBeside(const std::string& AExePath) {
-  const auto slash = AExePath.rfind('/');
-  if (slash == std::string::npos) return kCliFileName;
-  std::string candidate = AExePath.substr(0, slash + 1) + kCliFileName;
-  struct stat info {};
-  if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return candidate;
-  return kCliFileName;
+  return CliPathBeside(AExePath, kCliFileName, [](const std::string& APath) {
+    struct stat Info {};
+    return stat(APath.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+  });
 }
 
 TStandaloneContext::TStandaloneContext(std::string AWorkspace)

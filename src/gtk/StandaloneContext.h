@@ -6,9 +6,6 @@
 
 namespace twdesktop {
 
-// The companion CLI's file name on this platform.
-inline constexpr const char* kCliFileName = "tw";
-
 // Where the CLI is for an executable at AExePath: "tw" in the executable's folder (the path up
 // to its last "/") when a regular file of that name is there; otherwise the bare name "tw", which
 // the runner looks up on PATH. A folder named tw does not count, and neither does a tw in the

@@ -6,15 +6,9 @@
 #include <unistd.h>
 
 #include "gtk/ExecutableInfo.h"
+#include "shell/PathRules.h"
 
 namespace twdesktop {
-
-std::string UserDataFolderName(const std::string& ACacheDir, const std::string& AExeFileName) {
-  std::string name = "Tarnwick-" + WithoutExtension(AExeFileName);
-  if (ACacheDir.empty()) return name;
-  if (ACacheDir.back() == '/') return ACacheDir + name;
-  return ACacheDir + "/" + name;
-}
 
 std::string UserDataFolder() {
   return UserDataFolderName(g_get_user_cache_dir(), FileNameOf(OwnExecutablePath()));

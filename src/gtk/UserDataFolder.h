@@ -9,10 +9,6 @@ namespace twdesktop {
 // names have one each. It must not sit in a shared place such as /tmp, where other users could
 // read it.
 
-// ACacheDir + "/" + "Tarnwick-" + the executable's file name without its extension; no
-// separator is doubled, and an empty cache directory gives the name alone.
-std::string UserDataFolderName(const std::string& ACacheDir, const std::string& AExeFileName);
-
 // The folder for this user and this executable (g_get_user_cache_dir()).
 std::string UserDataFolder();
 

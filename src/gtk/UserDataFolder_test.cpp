@@ -12,23 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(UserDataFolderTest, NamedAfterTheExecutableInsideTheCacheFolder) {
-  struct Case {
-    const char* CacheDir;
-    const char* ExeName;
-    const char* Expected;
-  } cases[] = {
-      {"/home/u/.cache", "twdesktop", "/home/u/.cache/Tarnwick-twdesktop"},
-      {"/home/u/.cache/", "twdesktop", "/home/u/.cache/Tarnwick-twdesktop"},
-      {"/home/u/.cache", "tw-copy.bin", "/home/u/.cache/Tarnwick-tw-copy"},
-      {"/home/u/.cache", "tw.desktop.x", "/home/u/.cache/Tarnwick-tw.desktop"},
-      {"", "twdesktop", "Tarnwick-twdesktop"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(UserDataFolderName(c.CacheDir, c.ExeName), c.Expected) << c.ExeName;
-  }
-}
-
 class PrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {

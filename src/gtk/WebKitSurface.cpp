@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
-#include "gtk/NavigationRules.h"
 #include "gtk/StartupTrace.h"
 #include "gtk/UserDataFolder.h"
 #include "gtk/WebViewBridge.h"
+#include "shell/NavigationRules.h"
 
 namespace twdesktop {
 

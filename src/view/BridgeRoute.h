@@ -16,9 +16,9 @@ enum class EFrameAction {
   PullWorkspace,
   CommitWorkspace,  // Argument: commit message
   ShowDiff,
-  CloneWorkspace,  // Argument: workspace id
-  DoLogin,         // Argument: token
-  RunNodeAction,   // Argument: action word, Node: node id
+  CloneWorkspace,   // Argument: workspace id
+  DoLogin,          // Argument: token
+  RunNodeAction,    // Argument: action word, Node: node id
   CancelOperation,  // Argument: the operation's id
   ShowDetails,
 };

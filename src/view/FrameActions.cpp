@@ -102,6 +102,17 @@ void WriteOperation(rapidjson::Writer<rapidjson::StringBuffer>& AWriter, const T
   AWriter.Int64(MillisecondsSinceEpoch(AOp.StartedAtWall));
 }
 
+TOperation MakeOperation(EOperationKind AKind, std::string AWorkspaceId, std::string ACommandLine,
+                         std::string ARepoId = {}, std::string AAction = {}) {
+  TOperation Op;
+  Op.Kind = AKind;
+  Op.WorkspaceId = std::move(AWorkspaceId);
+  Op.CommandLine = std::move(ACommandLine);
+  Op.RepoId = std::move(ARepoId);
+  Op.Action = std::move(AAction);
+  return Op;
+}
+
 }  // namespace
 
 TCliOutcome TFrameActions::TWorker::Run(TCliArgs AArgs, TProgressCallback AOnProgress) const {
@@ -121,30 +132,29 @@ void TFrameActions::SetRunner(std::shared_ptr<ICliRunner> ACli) {
   FCli = std::move(ACli);
 }
 
-void TFrameActions::Launch(TOperation AOperation, std::string AWorkDir, TWork AWork,
-                           TDone ADone) {
+void TFrameActions::Launch(TOperation AOperation, std::string AWorkDir, TWork AWork, TDone ADone) {
   const uint64_t Id = FOperations.Add(std::move(AOperation));
   const TOperation& Added = *FOperations.Find(Id);
   TWorker Worker{FCli, Added.Stopper, std::move(AWorkDir), FPoster};
-  const bool Started = StartThread([Worker = std::move(Worker), Id, Work = std::move(AWork),
-                                    Done = std::move(ADone)]() mutable {
-    // An error inside the work ends it quietly: the entry still leaves the table, and the
-    // strip keeps its starting text.
-    auto Result = std::make_shared<std::optional<TResult>>();
-    try {
-      *Result = Work(Worker);
-    } catch (...) {
-    }
-    Worker.Poster.Post([Id, Result, Done = std::move(Done)](TFrameActions& ASelf) {
-      const TOperation* Op = ASelf.FOperations.Find(Id);
-      if (Op == nullptr) return;
-      const TOperation Ended = *Op;
-      ASelf.FOperations.Remove(Id);
-      if (!Result->has_value()) return;
-      ASelf.Remember(Ended, (*Result)->Outcome);
-      Done(ASelf, Ended, **Result);
-    });
-  });
+  const bool Started = StartThread(
+      [Worker = std::move(Worker), Id, Work = std::move(AWork), Done = std::move(ADone)]() mutable {
+        // An error inside the work ends it quietly: the entry still leaves the table, and the
+        // strip keeps its starting text.
+        auto Result = std::make_shared<std::optional<TResult>>();
+        try {
+          *Result = Work(Worker);
+        } catch (...) {
+        }
+        Worker.Poster.Post([Id, Result, Done = std::move(Done)](TFrameActions& ASelf) {
+          const TOperation* Op = ASelf.FOperations.Find(Id);
+          if (Op == nullptr) return;
+          const TOperation Ended = *Op;
+          ASelf.FOperations.Remove(Id);
+          if (!Result->has_value()) return;
+          ASelf.Remember(Ended, (*Result)->Outcome);
+          Done(ASelf, Ended, **Result);
+        });
+      });
   if (!Started) FOperations.Remove(Id);
 }
 
@@ -211,7 +221,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
   TCliArgs Args = WorkspaceStatusCommand(AWorkspaceId);
   const std::string Line = CommandLineText(Args);
   if (!FStripHoldsFailure) FPage.SetStatus("  " + Line + " ...");
-  TOperation Op{.Kind = EOperationKind::Status, .WorkspaceId = AWorkspaceId, .CommandLine = Line};
+  TOperation Op = MakeOperation(EOperationKind::Status, AWorkspaceId, Line);
   Launch(
       std::move(Op), "",
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -249,7 +259,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
 void TFrameActions::LoadWorkspaces() {
   if (!FCli) return;
   TCliArgs Args = WorkspaceListCommand();
-  TOperation Op{.Kind = EOperationKind::List, .CommandLine = CommandLineText(Args)};
+  TOperation Op = MakeOperation(EOperationKind::List, "", CommandLineText(Args));
   Launch(
       std::move(Op), "",
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -275,8 +285,8 @@ void TFrameActions::LoadWorkspaces() {
 // colours every dot with one script at the end.
 void TFrameActions::SweepStatus(std::vector<std::string> AIds) {
   if (!FCli || AIds.empty()) return;
-  TOperation Op{.Kind = EOperationKind::Sweep,
-                .CommandLine = CommandLineText(WorkspaceStatusCommand("<id>"))};
+  TOperation Op =
+      MakeOperation(EOperationKind::Sweep, "", CommandLineText(WorkspaceStatusCommand("<id>")));
   Launch(
       std::move(Op), "",
       [Ids = std::move(AIds)](const TWorker& AWorker) {
@@ -301,7 +311,7 @@ void TFrameActions::DoLogin(const std::string& AToken) {
   if (!FCli) return;
   StartingText(kLoginStarted);
   TCliArgs Args = LoginCommand(AToken);
-  TOperation Op{.Kind = EOperationKind::Login, .CommandLine = CommandLineForDisplay(Args)};
+  TOperation Op = MakeOperation(EOperationKind::Login, "", CommandLineForDisplay(Args));
   Launch(
       std::move(Op), "",
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -335,9 +345,7 @@ void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
   }
   StartingText("  cloning workspace " + AWorkspaceId + " ...");
   TCliArgs Args = CloneCommand(AWorkspaceId);
-  TOperation Op{.Kind = EOperationKind::Clone,
-                .WorkspaceId = AWorkspaceId,
-                .CommandLine = CommandLineText(Args)};
+  TOperation Op = MakeOperation(EOperationKind::Clone, AWorkspaceId, CommandLineText(Args));
   Launch(
       std::move(Op), "",
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -397,9 +405,7 @@ void TFrameActions::PullWorkspace() {
   if (!Folder) return;
   StartingText(kPullStarted);
   TCliArgs Args = UpdateCommand();
-  TOperation Op{.Kind = EOperationKind::Pull,
-                .WorkspaceId = ShownKey(),
-                .CommandLine = CommandLineText(Args)};
+  TOperation Op = MakeOperation(EOperationKind::Pull, ShownKey(), CommandLineText(Args));
   Launch(
       std::move(Op), *Folder,
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -432,9 +438,7 @@ void TFrameActions::CommitWorkspace(const std::string& AMessage) {
   if (!Folder) return;
   StartingText(kCommitStarted);
   TCliArgs Args = CommitCommand(AMessage);
-  TOperation Op{.Kind = EOperationKind::Commit,
-                .WorkspaceId = ShownKey(),
-                .CommandLine = CommandLineText(Args)};
+  TOperation Op = MakeOperation(EOperationKind::Commit, ShownKey(), CommandLineText(Args));
   Launch(
       std::move(Op), *Folder,
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -467,9 +471,7 @@ void TFrameActions::ShowDiff() {
   if (!Folder) return;
   StartingText(kDiffStarted);
   TCliArgs Args = DiffCommand();
-  TOperation Op{.Kind = EOperationKind::Diff,
-                .WorkspaceId = ShownKey(),
-                .CommandLine = CommandLineText(Args)};
+  TOperation Op = MakeOperation(EOperationKind::Diff, ShownKey(), CommandLineText(Args));
   Launch(
       std::move(Op), *Folder,
       [Args = std::move(Args)](const TWorker& AWorker) {
@@ -503,11 +505,8 @@ void TFrameActions::RunNodeAction(const std::string& AAction, const std::string&
   if (!Folder) return;
   StartingText("  running: tw workspace " + AAction + " ...");
   TCliArgs Args = NodeActionCommand(AAction, ANode);
-  TOperation Op{.Kind = EOperationKind::Node,
-                .WorkspaceId = ShownKey(),
-                .RepoId = ANode,
-                .Action = AAction,
-                .CommandLine = CommandLineText(Args)};
+  TOperation Op =
+      MakeOperation(EOperationKind::Node, ShownKey(), CommandLineText(Args), ANode, AAction);
   Launch(
       std::move(Op), *Folder,
       [Args = std::move(Args)](const TWorker& AWorker) {

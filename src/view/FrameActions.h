@@ -3,8 +3,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +65,8 @@ class TFrameActions {
   // What a worker hands back; each action fills what it needs.
   struct TResult {
     TCliOutcome Outcome;
-    std::string Text;    // the document, Summary line or first line the action needs
-    std::string Script;  // a script for the page, built on the worker
+    std::string Text;     // the document, Summary line or first line the action needs
+    std::string Script;   // a script for the page, built on the worker
     std::string Results;  // a results document found in the output
     std::vector<std::string> Ids;
     std::map<std::string, std::string> Paths;

@@ -43,8 +43,8 @@ class FailedChangeTest : public testing::TestWithParam<TFailureCase> {};
 TEST_P(FailedChangeTest, StaysOnTheStripAfterTheGraphReloads) {
   const TFailureCase& Case = GetParam();
   TFakeCli Cli;
-  Cli.SetScenario(R"({"rules":[)" + Case.Rule +
-                  R"(],"default":{"output":)" + Quoted(kStatusDocument) + "}}");
+  Cli.SetScenario(R"({"rules":[)" + Case.Rule + R"(],"default":{"output":)" +
+                  Quoted(kStatusDocument) + "}}");
   TFrameHarness Frame(Cli);
   Frame.Send(Case.Message);
   Frame.Settle();
@@ -63,10 +63,11 @@ TEST_P(FailedChangeTest, StaysOnTheStripAfterTheGraphReloads) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, FailedChangeTest,
     testing::Values(
-        TFailureCase{"PullNamesTheRepositoryFromItsSummary", R"({"action":"pull-all"})",
-                     R"({"args":"workspace update","exit":1,)"
-                     R"("output":"core: not a fast-forward\nSummary: 4 updated, 1 failed (core)\n"})",
-                     "  pull failed: Summary: 4 updated, 1 failed (core)"},
+        TFailureCase{
+            "PullNamesTheRepositoryFromItsSummary", R"({"action":"pull-all"})",
+            R"({"args":"workspace update","exit":1,)"
+            R"("output":"core: not a fast-forward\nSummary: 4 updated, 1 failed (core)\n"})",
+            "  pull failed: Summary: 4 updated, 1 failed (core)"},
         TFailureCase{"PullWithoutSummaryGivesItsLastLine", R"({"action":"pull-all"})",
                      R"({"args":"workspace update","exit":2,"output":"fatal: cannot lock\n\n"})",
                      "  pull failed: fatal: cannot lock"},
@@ -74,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"args":"workspace commit -m m","raise_signal":9})",
                      "  commit failed: ended by signal 9"},
         TFailureCase{"CloneWithExitCodeOnly", R"({"action":"clone-workspace","node":"w"})",
-                     R"({"args":"workspace clone w","exit":3})",
-                     "  clone failed: exit code 3"}),
+                     R"({"args":"workspace clone w","exit":3})", "  clone failed: exit code 3"}),
     [](const testing::TestParamInfo<TFailureCase>& AInfo) { return AInfo.param.Name; });
 
 TEST(NodeActionOutcomeTest, ARejectedPushSaysSoAndLeavesTheBadgeAlone) {
@@ -178,9 +178,10 @@ TEST(ShownWorkspaceTest, AGraphThatArrivesAfterTheUserMovedOnIsNotShown) {
   Frame.Send(R"({"action":"switch-workspace","node":"fast"})");
   Frame.Settle();
   const TTexts Scripts = Frame.Log->Scripts();
-  EXPECT_EQ(std::count_if(Scripts.begin(), Scripts.end(),
-                          [](const std::string& S) { return S.rfind("window.loadGraph(", 0) == 0; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(Scripts.begin(), Scripts.end(),
+                    [](const std::string& S) { return S.rfind("window.loadGraph(", 0) == 0; }),
+      1);
   EXPECT_EQ(Frame.Frame->Operations().Empty(), true);
 }
 

@@ -3,15 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/CliFileName.h"
+
 namespace twdesktop {
 
-// The companion CLI's file name on this platform. Every text that tells the user where the CLI
-// should be names this file, so the hint matches what they see in the folder.
-#ifdef _WIN32
-inline constexpr std::string_view kCliFileName = "tw.exe";
-#else
-inline constexpr std::string_view kCliFileName = "tw";
-#endif
+// Every text that tells the user where the CLI should be names its file, so the hint matches
+// what they see in the folder.
 
 // The error card the status refresh shows when the CLI could not be started.
 inline std::string CliNotFoundTitle() {

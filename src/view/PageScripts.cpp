@@ -40,8 +40,7 @@ std::string HideErrorScript() {
 
 std::string ResultMessage(std::string_view ANode, std::string_view AAction, bool AOk) {
   return "{\"type\":\"result\",\"node\":" + JsonStringLiteral(ANode) +
-         ",\"action\":" + JsonStringLiteral(AAction) + ",\"ok\":" + (AOk ? "true" : "false") +
-         "}";
+         ",\"action\":" + JsonStringLiteral(AAction) + ",\"ok\":" + (AOk ? "true" : "false") + "}";
 }
 
 std::string SetRunningScript(std::string_view ARunningJson) {

@@ -234,19 +234,17 @@ TEST(TarnwickFrameTest, HostileValuesStayOneArgumentAndOneLiteral) {
     const std::string Node = Quoted(Value);
     // One at a time: a change waits for the one before it, and the changes act on the
     // workspace shown, which the last two move away from the start folder.
-    for (const std::string Action : {"ready", "login", "commit-all", "", "clone-workspace",
-                                     "switch-workspace"}) {
+    for (const std::string Action :
+         {"ready", "login", "commit-all", "", "clone-workspace", "switch-workspace"}) {
       Frame.Send(MessageText(Action.empty() ? Node : Quoted(Action), Node));
       Frame.Settle();
     }
 
-    const std::vector<TArgs> Allowed = {{"workspace", "list", "--json"},
-                                        {"workspace", "status", "--json"},
-                                        {"workspace", "status", Value, "--json"},
-                                        {"login", "--token", Value},
-                                        {"workspace", "commit", "-m", Value},
-                                        {"workspace", "clone", Value},
-                                        {"workspace", Value, "--repo", Value}};
+    const std::vector<TArgs> Allowed = {
+        {"workspace", "list", "--json"},          {"workspace", "status", "--json"},
+        {"workspace", "status", Value, "--json"}, {"login", "--token", Value},
+        {"workspace", "commit", "-m", Value},     {"workspace", "clone", Value},
+        {"workspace", Value, "--repo", Value}};
     const std::vector<TArgs> Runs = Cli.RunArgs();
     for (const TArgs& Must : {Allowed[2], Allowed[3], Allowed[4], Allowed[5], Allowed[6]}) {
       EXPECT_NE(std::find(Runs.begin(), Runs.end(), Must), Runs.end())

@@ -1,4 +1,4 @@
-#include "gtk/NavigationRules.h"
+#include "shell/NavigationRules.h"
 
 namespace twdesktop {
 

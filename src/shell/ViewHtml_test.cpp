@@ -1,4 +1,4 @@
-#include "gtk/ViewHtml.h"
+#include "shell/ViewHtml.h"
 
 #include <gtest/gtest.h>
 
