@@ -19,7 +19,7 @@ using TProgressCallback = std::function<void(const std::string& AOutputSoFar)>;
 class TOutputCollector {
  public:
   // How much a port reads at a time: large enough that a fast CLI costs few system calls.
-  static constexpr size_t kReadBlockSize = 64 * 1024;
+  static constexpr size_t kReadBlockSize = size_t{64} * 1024;
 
   explicit TOutputCollector(const TProgressCallback& AOnProgress) : FOnProgress(AOnProgress) {}
 

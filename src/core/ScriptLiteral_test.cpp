@@ -58,7 +58,7 @@ TEST(JsonStringLiteral, RoundTripsEveryTextAndIsSafeInAScript) {
       {"core", "core"},
       {"say \"hi\" \\ back\\", "say \"hi\" \\ back\\"},
       {"line\nbreak\r\ttab\b\f", "line\nbreak\r\ttab\b\f"},
-      {std::string("nul\0in\x01\x1f\x7f", 10), std::string("nul\0in\x01\x1f\x7f", 10)},
+      {std::string("nul\0in\x01\x1f\x7f\0", 10), std::string("nul\0in\x01\x1f\x7f\0", 10)},
       {"</script><!-- -->", "</script><!-- -->"},
       {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\xE2\x80\xA8par\xE2\x80\xA9"},
       {"'); alert(1); ('", "'); alert(1); ('"},

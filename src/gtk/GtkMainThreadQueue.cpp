@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "gtk/TsanAnnotations.h"
+
 #include <exception>
 #include <utility>
 
@@ -40,10 +42,12 @@ void TGtkMainThreadQueue::Post(std::function<void()> AClosure) {
   if (!FShared->Open || !AClosure) return;
   // GLib owns the pending closure until the source's destroy notify frees it.
   auto* pending = std::make_unique<TPending>(TPending{std::move(AClosure), FShared}).release();
+  tsan::Release(pending);
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<TPending*>(data);
+        tsan::Acquire(job);
         if (!job->Shared->Open) return G_SOURCE_REMOVE;
         // An exception must not unwind through GLib's C frames.
         try {
@@ -55,7 +59,10 @@ void TGtkMainThreadQueue::Post(std::function<void()> AClosure) {
         }
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) { std::unique_ptr<TPending>(static_cast<TPending*>(data)); });
+      pending, [](gpointer data) {
+        tsan::Acquire(data);
+        std::unique_ptr<TPending>(static_cast<TPending*>(data));
+      });
 }
 
 }  // namespace twdesktop
