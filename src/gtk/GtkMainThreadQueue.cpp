@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include "gtk/TsanAnnotations.h"
-
 #include <exception>
 #include <utility>
+
+#include "gtk/TsanAnnotations.h"
 
 namespace twdesktop {
 
@@ -59,7 +59,8 @@ void TGtkMainThreadQueue::Post(std::function<void()> AClosure) {
         }
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) {
+      pending,
+      [](gpointer data) {
         tsan::Acquire(data);
         std::unique_ptr<TPending>(static_cast<TPending*>(data));
       });

@@ -1,13 +1,14 @@
 #include "gtk/HostForm.h"
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 
 #include "gtk/ErrorDialog.h"
 #include "gtk/StandaloneContext.h"
+#include "gtk/StartupTrace.h"
 #include "gtk/UserDataFolder.h"
 #include "gtk/WebKitSurface.h"
+#include "gtk/Workarounds.h"
 #include "shell/ViewHtml.h"
 
 namespace twdesktop {
@@ -30,13 +31,6 @@ void PaintBlack(GtkWidget* AWindow) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void SetMinimumClientSize(GtkWidget* AWindow, int AWidth, int AHeight) {
-  GdkGeometry hints{};
-  hints.min_width = AWidth;
-  hints.min_height = AHeight;
-  gtk_window_set_geometry_hints(GTK_WINDOW(AWindow), nullptr, &hints, GDK_HINT_MIN_SIZE);
-}
-
 }  // namespace
 
 THostForm::THostForm()
@@ -49,7 +43,7 @@ THostForm::THostForm()
   gtk_window_set_default_size(GTK_WINDOW(window), kClientWidth, kClientHeight);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   // Until the window manager tells us its decoration, the client area carries the whole limit.
-  SetMinimumClientSize(window, kMinOuterWidth, kMinOuterHeight);
+  workaround::SetMinimumClientSize(window, kMinOuterWidth, kMinOuterHeight);
   PaintBlack(window);
   g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
@@ -67,6 +61,7 @@ void THostForm::FormCreate() {
   auto surface = std::make_unique<TWebKitSurface>(
       [this](const std::string& AMessage) { ReportError(AMessage); });
   gtk_container_add(GTK_CONTAINER(FWindow.get()), surface->Widget());
+  surface->ObserveScripts(startup_trace::ScriptObserver());
 
   TFramePlatform platform;
   platform.Surface = std::move(surface);
@@ -125,20 +120,9 @@ gboolean THostForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer ASelf) {
 }
 
 gboolean THostForm::OnConfigure(GtkWidget* AWindow, GdkEventConfigure*, gpointer ASelf) {
-  // The lower limits are meant for the outer size, decoration included, but X11 applies size
-  // hints to the client area: take the decoration off once the window manager has drawn it.
-  auto* self = static_cast<THostForm*>(ASelf);
-  GdkWindow* gdkWindow = gtk_widget_get_window(AWindow);
-  if (gdkWindow == nullptr) return FALSE;
-  GdkRectangle outer{};
-  gdk_window_get_frame_extents(gdkWindow, &outer);
-  const int frameWidth = std::max(0, outer.width - gdk_window_get_width(gdkWindow));
-  const int frameHeight = std::max(0, outer.height - gdk_window_get_height(gdkWindow));
-  if (frameWidth != self->FFrameWidth || frameHeight != self->FFrameHeight) {
-    self->FFrameWidth = frameWidth;
-    self->FFrameHeight = frameHeight;
-    SetMinimumClientSize(AWindow, kMinOuterWidth - frameWidth, kMinOuterHeight - frameHeight);
-  }
+  auto* Self = static_cast<THostForm*>(ASelf);
+  workaround::KeepOuterMinimumSize(AWindow, kMinOuterWidth, kMinOuterHeight, Self->FFrameWidth,
+                                   Self->FFrameHeight);
   return FALSE;
 }
 

@@ -17,23 +17,24 @@ bool Enabled() {
   return enabled;
 }
 
-// Main thread only, like every surface call.
-bool gRequested = false;
+void FirstGraphEvaluated() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  (void)std::fprintf(stderr, "twdesktop-trace first-graph %lld.%06ld\n",
+                     static_cast<long long>(Now.tv_sec), Now.tv_nsec / 1000);
+  (void)std::fflush(stderr);
+}
 
 }  // namespace
 
-bool WantsCompletion(std::string_view AScript) {
-  if (gRequested || !Enabled() || !AScript.starts_with("window.loadGraph(")) return false;
-  gRequested = true;
-  return true;
-}
-
-void FirstGraphEvaluated() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  (void)std::fprintf(stderr, "twdesktop-trace first-graph %lld.%06ld\n",
-                     static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-  (void)std::fflush(stderr);
+std::function<std::function<void()>(std::string_view)> ScriptObserver() {
+  if (!Enabled()) return {};
+  // Main thread only, like every surface call.
+  return [Requested = false](std::string_view AScript) mutable -> std::function<void()> {
+    if (Requested || !AScript.starts_with("window.loadGraph(")) return {};
+    Requested = true;
+    return FirstGraphEvaluated;
+  };
 }
 
 }  // namespace twdesktop::startup_trace

@@ -1,11 +1,12 @@
 #include "gtk/WebKitSurface.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
-#include "gtk/StartupTrace.h"
 #include "gtk/UserDataFolder.h"
 #include "gtk/WebViewBridge.h"
+#include "gtk/Workarounds.h"
 #include "shell/NavigationRules.h"
 
 namespace twdesktop {
@@ -126,20 +127,25 @@ void TWebKitSurface::NavigateToHtml(const std::string& AHtml) {
 
 void TWebKitSurface::ExecuteScript(const std::string& AScript) {
   if (!FView) return;
-  GAsyncReadyCallback done = nullptr;
-  if (startup_trace::WantsCompletion(AScript)) {
-    done = [](GObject* view, GAsyncResult* result, gpointer) {
-      GError* error = nullptr;
-      JSCValue* value =
-          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-      if (value != nullptr) g_object_unref(value);
-      g_clear_error(&error);
-      startup_trace::FirstGraphEvaluated();
-    };
+  GAsyncReadyCallback Done = nullptr;
+  TScriptDone* Observed = nullptr;
+  if (FObserver) {
+    if (TScriptDone OnDone = FObserver(AScript)) {
+      Observed = std::make_unique<TScriptDone>(std::move(OnDone)).release();
+      Done = [](GObject* AView, GAsyncResult* AResult, gpointer AData) {
+        std::unique_ptr<TScriptDone> OnDone(static_cast<TScriptDone*>(AData));
+        GError* Error = nullptr;
+        JSCValue* Value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(AView), AResult, &Error);
+        if (Value != nullptr) g_object_unref(Value);
+        g_clear_error(&Error);
+        (*OnDone)();
+      };
+    }
   }
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(FView.get()), AScript.data(),
                                       static_cast<gssize>(AScript.size()), nullptr, nullptr,
-                                      nullptr, done, nullptr);
+                                      nullptr, Done, Observed);
 }
 
 void TWebKitSurface::PostWebMessage(const std::string& AMessage) {
@@ -171,9 +177,7 @@ void TWebKitSurface::OnScriptMessage(WebKitUserContentManager*, WebKitJavascript
                                      gpointer ASelf) {
   auto* self = static_cast<TWebKitSurface*>(ASelf);
   if (!self->FromLoadedPage() || self->FListener == nullptr) return;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  JSCValue* value = webkit_javascript_result_get_js_value(AResult);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSCValue* value = workaround::ScriptMessageValue(AResult);
   if (!jsc_value_is_array(value)) return;
 
   GObjectPtr<JSCValue> nonce(jsc_value_object_get_property_at_index(value, 0));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "gtk/GObjectPtr.h"
 #include "view/WebSurface.h"
@@ -24,6 +25,12 @@ class TWebKitSurface final : public IWebSurface {
   TWebKitSurface& operator=(const TWebKitSurface&) = delete;
 
   GtkWidget* Widget() const { return FBox.get(); }
+
+  // Lets the shell watch the scripts the page runs (the start-up benchmark's trace): for each
+  // script the observer may return what to call once the page has evaluated it.
+  using TScriptDone = std::function<void()>;
+  using TScriptObserver = std::function<TScriptDone(std::string_view AScript)>;
+  void ObserveScripts(TScriptObserver AObserver) { FObserver = std::move(AObserver); }
 
   void StartCreation(const std::string& AUserDataFolder, IWebSurfaceListener& AListener) override;
   void NavigateToHtml(const std::string& AHtml) override;
@@ -45,6 +52,7 @@ class TWebKitSurface final : public IWebSurface {
   static GtkWidget* OnCreate(WebKitWebView* AView, WebKitNavigationAction* AAction, gpointer ASelf);
 
   TErrorSink FOnError;
+  TScriptObserver FObserver;
   GObjectPtr<GtkWidget> FBox;
   GtkWidget* FStatus = nullptr;  // owned by FBox
   GObjectPtr<WebKitUserContentManager> FContent;
