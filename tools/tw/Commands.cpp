@@ -53,12 +53,13 @@ const char* const kUsage =
     "\n"
     "  login --token TOKEN             sign in to the portal\n"
     "  logout                          forget the sign-in\n"
-    "  workspace list [--json]         the portal's workspaces\n"
+    "  workspace list [--json]         the portal's workspaces (with where each is cloned)\n"
     "  workspace status [ID] [--json]  every repository of the workspace here (or of ID)\n"
+    "         [--repo REPO]            ... or only that repository\n"
     "  workspace update                git pull --ff-only in every clean repository\n"
     "  workspace commit -m MESSAGE     add and commit in every repository with changes\n"
     "  workspace diff [--json]         uncommitted changes against HEAD, untracked files too\n"
-    "  workspace push                  push every repository that is ahead of its remote\n"
+    "  workspace push [--repo REPO]    push every repository that is ahead of its remote\n"
     "  workspace clone ID              clone a workspace (here, or beside the one here)\n"
     "  portal init DIR --demo          create a demo portal in a new folder\n"
     "\n"
@@ -176,6 +177,75 @@ bool HasFlag(std::vector<std::string>& AArgs, const std::string& AFlag) {
   return found;
 }
 
+// Takes "AOption VALUE" or "AOption=VALUE" out of AArgs. False when the option is there without
+// a value or more than once.
+bool TakeOption(std::vector<std::string>& AArgs, const std::string& AOption,
+                std::optional<std::string>& AValue) {
+  for (auto it = AArgs.begin(); it != AArgs.end();) {
+    std::optional<std::string> value;
+    if (*it == AOption) {
+      if (it + 1 == AArgs.end()) return false;
+      value = *(it + 1);
+      it = AArgs.erase(it, it + 2);
+    } else if (it->rfind(AOption + "=", 0) == 0) {
+      value = it->substr(AOption.size() + 1);
+      it = AArgs.erase(it);
+    } else {
+      ++it;
+      continue;
+    }
+    if (AValue) return false;
+    AValue = std::move(value);
+  }
+  return true;
+}
+
+// What a bulk change did to each repository, as one line of JSON the application can mark the
+// cards from: {"results":[{"id":..,"ok":..,"message":..}]}. It comes after the readable lines
+// and before the Summary line; the readable lines hold no braces, so the application finds it
+// as the output's one document.
+class TResults {
+ public:
+  void Add(const TPortalRepo& ARepo, bool AOk, const std::string& AMessage) {
+    FItems.push_back({ARepo.Id, AOk, ValidUtf8(AMessage)});
+  }
+  void Print() const {
+    rapidjson::Document document(rapidjson::kObjectType);
+    auto& alloc = document.GetAllocator();
+    rapidjson::Value list(rapidjson::kArrayType);
+    for (const TItem& item : FItems) {
+      rapidjson::Value entry(rapidjson::kObjectType);
+      entry.AddMember("id", rapidjson::Value(item.Id.c_str(), alloc), alloc);
+      entry.AddMember("ok", item.Ok, alloc);
+      entry.AddMember("message", rapidjson::Value(item.Message.c_str(), alloc), alloc);
+      list.PushBack(entry, alloc);
+    }
+    document.AddMember("results", list, alloc);
+    Say(ToJson(document));
+  }
+
+ private:
+  struct TItem {
+    std::string Id;
+    bool Ok;
+    std::string Message;
+  };
+  std::vector<TItem> FItems;
+};
+
+// The repositories a command acts on: all of the workspace's, or the one --repo names.
+std::optional<std::vector<const TPortalRepo*>> SelectRepos(
+    const TPortalWorkspace& AWorkspace, const std::optional<std::string>& ARepo) {
+  std::vector<const TPortalRepo*> repos;
+  for (const TPortalRepo& repo : AWorkspace.Repos)
+    if (!ARepo || repo.Id == *ARepo) repos.push_back(&repo);
+  if (ARepo && repos.empty()) {
+    Say("No repository " + Quoted(*ARepo) + " in the workspace " + Quoted(AWorkspace.Id) + ".");
+    return std::nullopt;
+  }
+  return repos;
+}
+
 // ---- login / logout ------------------------------------------------------------------------
 
 int Login(std::vector<std::string> AArgs) {
@@ -227,7 +297,7 @@ int Logout() {
 
 // ---- list / status ------------------------------------------------------------------------
 
-int List(const TPortal& APortal, bool AJson) {
+int List(const TPortal& APortal, bool AJson, const std::string& AWorkDir) {
   if (AJson) {
     rapidjson::Document document(rapidjson::kObjectType);
     auto& alloc = document.GetAllocator();
@@ -237,6 +307,11 @@ int List(const TPortal& APortal, bool AJson) {
       item.AddMember("id", rapidjson::Value(entry.Id.c_str(), alloc), alloc);
       item.AddMember("name", rapidjson::Value(entry.Name.c_str(), alloc), alloc);
       item.AddMember("repositories", static_cast<unsigned>(entry.Repos.size()), alloc);
+      // Where the workspace is cloned on this computer, so the application can act on a
+      // workspace other than the one it was started in.
+      const std::string folder = FolderOf(APortal, entry.Id, AWorkDir);
+      if (!folder.empty())
+        item.AddMember("path", rapidjson::Value(ValidUtf8(folder).c_str(), alloc), alloc);
       list.PushBack(item, alloc);
     }
     document.AddMember("workspaces", list, alloc);
@@ -255,17 +330,20 @@ struct TNode {
   TRepoState State;
 };
 
-std::vector<TNode> ReadNodes(const TOpenWorkspace& AWorkspace) {
+std::vector<TNode> ReadNodes(const TOpenWorkspace& AWorkspace,
+                             const std::vector<const TPortalRepo*>& ARepos) {
   std::vector<TNode> nodes;
-  for (const TPortalRepo& repo : AWorkspace.Entry->Repos)
-    nodes.push_back({&repo, AWorkspace.Folder.empty()
-                                ? TRepoState{}
-                                : ReadRepoState(RepoFolder(AWorkspace, repo))});
+  for (const TPortalRepo* repo : ARepos)
+    nodes.push_back({repo, AWorkspace.Folder.empty()
+                               ? TRepoState{}
+                               : ReadRepoState(RepoFolder(AWorkspace, *repo))});
   return nodes;
 }
 
 int Status(const TPortal& APortal, std::vector<std::string> AArgs, const std::string& AWorkDir) {
   const bool json = HasFlag(AArgs, "--json");
+  std::optional<std::string> repoId;
+  if (!TakeOption(AArgs, "--repo", repoId)) return Usage("--repo takes one repository id");
   if (AArgs.size() > 1) return Usage("workspace status takes at most one workspace id");
   TOpenWorkspace workspace;
   if (AArgs.empty()) {
@@ -281,7 +359,10 @@ int Status(const TPortal& APortal, std::vector<std::string> AArgs, const std::st
     }
     workspace.Folder = FolderOf(APortal, AArgs[0], AWorkDir);
   }
-  const std::vector<TNode> nodes = ReadNodes(workspace);
+  const std::optional<std::vector<const TPortalRepo*>> repos =
+      SelectRepos(*workspace.Entry, repoId);
+  if (!repos) return kExitFailed;
+  const std::vector<TNode> nodes = ReadNodes(workspace, *repos);
 
   if (json) {
     rapidjson::Document document(rapidjson::kObjectType);
@@ -351,12 +432,14 @@ int Status(const TPortal& APortal, std::vector<std::string> AArgs, const std::st
 
 int Update(const TOpenWorkspace& AWorkspace) {
   std::vector<std::string> updated, current, skipped, failed;
+  TResults results;
   for (const TPortalRepo& repo : AWorkspace.Entry->Repos) {
     const std::string folder = RepoFolder(AWorkspace, repo);
     const TRepoState state = ReadRepoState(folder);
     auto skip = [&](const std::string& AWhy) {
       Say("  " + repo.Folder + ": " + AWhy + ", skipped");
       skipped.push_back(repo.Folder + " (" + AWhy + ")");
+      results.Add(repo, true, "skipped: " + AWhy);
     };
     if (state.Missing)
       skip("not cloned");
@@ -376,19 +459,24 @@ int Update(const TOpenWorkspace& AWorkspace) {
       const std::string why = FirstErrorLine(pull);
       Say("  " + repo.Folder + ": pull failed: " + why);
       failed.push_back(repo.Folder + " (" + why + ")");
+      results.Add(repo, false, "pull failed: " + why);
       continue;
     }
     const std::string after = git.Line({"rev-parse", "HEAD"});
     if (after == before) {
       Say("  " + repo.Folder + ": up to date");
       current.push_back(repo.Folder);
+      results.Add(repo, true, "up to date");
       continue;
     }
     const std::string count =
         before.empty() ? "" : git.Line({"rev-list", "--count", before + ".." + after});
-    Say("  " + repo.Folder + ": fast-forwarded to " + after.substr(0, 7) +
-        (count.empty() ? "" : " (" + count + (count == "1" ? " commit)" : " commits)")));
+    const std::string done =
+        "fast-forwarded to " + after.substr(0, 7) +
+        (count.empty() ? "" : " (" + count + (count == "1" ? " commit)" : " commits)"));
+    Say("  " + repo.Folder + ": " + done);
     updated.push_back(repo.Folder);
+    results.Add(repo, true, done);
   }
   std::string summary = "Summary: " + std::to_string(updated.size()) + " updated, " +
                         std::to_string(current.size()) + " up to date, " +
@@ -396,6 +484,7 @@ int Update(const TOpenWorkspace& AWorkspace) {
                         std::to_string(failed.size()) + " failed";
   if (!failed.empty()) summary += "; failed: " + JoinNames(failed, "; ");
   if (!skipped.empty()) summary += "; skipped: " + JoinNames(skipped, "; ");
+  results.Print();
   Say(summary);
   return failed.empty() ? kExitOk : kExitFailed;
 }
@@ -438,6 +527,7 @@ int Commit(const TOpenWorkspace& AWorkspace, const TPortalUser& AUser,
     return kExitUsage;
   }
   std::vector<std::string> committed, failed;
+  TResults results;
   size_t present = 0;
   for (const TPortalRepo& repo : AWorkspace.Entry->Repos) {
     const std::string folder = RepoFolder(AWorkspace, repo);
@@ -453,6 +543,7 @@ int Commit(const TOpenWorkspace& AWorkspace, const TPortalUser& AUser,
       const std::string why = FirstErrorLine(AResult);
       Say("  " + repo.Folder + ": commit failed: " + why);
       failed.push_back(repo.Folder + " (" + why + ")");
+      results.Add(repo, false, "commit failed: " + why);
     };
     const TProcessResult add = git.Run({"add", "-A"});
     if (!add.Ok()) {
@@ -471,9 +562,11 @@ int Commit(const TOpenWorkspace& AWorkspace, const TPortalUser& AUser,
     const std::string files =
         git.Line({"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"});
     const size_t count = files.empty() ? 0 : 1 + std::count(files.begin(), files.end(), '\n');
-    Say("  " + repo.Folder + ": committed " + git.Line({"rev-parse", "--short", "HEAD"}) + " (" +
-        Plural(count, "file", "files") + ")");
+    const std::string done = "committed " + git.Line({"rev-parse", "--short", "HEAD"}) + " (" +
+                             Plural(count, "file", "files") + ")";
+    Say("  " + repo.Folder + ": " + done);
     committed.push_back(repo.Folder);
+    results.Add(repo, true, done);
   }
   std::string summary;
   if (committed.empty() && failed.empty())
@@ -483,6 +576,7 @@ int Commit(const TOpenWorkspace& AWorkspace, const TPortalUser& AUser,
               Plural(present, "repository", "repositories") +
               (committed.empty() ? "" : " (" + JoinNames(committed) + ")");
   if (!failed.empty()) summary += "; failed: " + JoinNames(failed, "; ");
+  results.Print();
   Say(summary);
   return failed.empty() ? kExitOk : kExitFailed;
 }
@@ -588,6 +682,7 @@ int Clone(const TPortal& APortal, const std::string& AId, const std::string& AWo
         entry->Id + "\" will only find it from inside " + target);
 
   std::vector<std::string> failed;
+  TResults results;
   size_t cloned = 0, kept = 0;
   for (size_t i = 0; i < total; ++i) {
     const TPortalRepo& repo = entry->Repos[i];
@@ -598,11 +693,13 @@ int Clone(const TPortal& APortal, const std::string& AId, const std::string& AWo
     if (fs::exists(dest / ".git", error)) {
       Say("  " + repo.Folder + ": already cloned, left as it is");
       ++kept;
+      results.Add(repo, true, "already cloned, left as it is");
       continue;
     }
     if (fs::exists(dest, error) && !fs::is_empty(dest, error)) {
       Say("  " + repo.Folder + ": clone failed: the folder is in use");
       failed.push_back(repo.Folder + " (the folder is in use)");
+      results.Add(repo, false, "clone failed: the folder is in use");
       continue;
     }
     MakeFolders(dest.parent_path().string());
@@ -612,9 +709,11 @@ int Clone(const TPortal& APortal, const std::string& AId, const std::string& AWo
       const std::string why = FirstErrorLine(result);
       Say("  " + repo.Folder + ": clone failed: " + why);
       failed.push_back(repo.Folder + " (" + why + ")");
+      results.Add(repo, false, "clone failed: " + why);
       continue;
     }
     ++cloned;
+    results.Add(repo, true, "cloned");
   }
   std::string summary;
   if (failed.empty() && kept == 0)
@@ -627,29 +726,36 @@ int Clone(const TPortal& APortal, const std::string& AId, const std::string& AWo
     summary = "Summary: cloned " + std::to_string(cloned) + " of " +
               Plural(total, "repository", "repositories") + " of " + entry->Name + " into " +
               target + "; failed: " + JoinNames(failed, "; ");
+  results.Print();
   Say(summary);
   return failed.empty() ? kExitOk : kExitFailed;
 }
 
 // ---- push ---------------------------------------------------------------------------------
 
-int Push(const TOpenWorkspace& AWorkspace) {
+int Push(const TOpenWorkspace& AWorkspace, const std::vector<const TPortalRepo*>& ARepos) {
   std::vector<std::string> details, pushed, failed;
+  TResults results;
   size_t present = 0;
-  for (const TPortalRepo& repo : AWorkspace.Entry->Repos) {
+  for (const TPortalRepo* repoEntry : ARepos) {
+    const TPortalRepo& repo = *repoEntry;
     const std::string folder = RepoFolder(AWorkspace, repo);
     const TRepoState state = ReadRepoState(folder);
+    auto note = [&](bool AOk, const std::string& AWhat) {
+      details.push_back("  " + repo.Folder + ": " + AWhat);
+      results.Add(repo, AOk, AWhat);
+    };
     if (state.Missing) {
-      details.push_back("  " + repo.Folder + ": not cloned, skipped");
+      note(true, "not cloned, skipped");
       continue;
     }
     ++present;
     if (state.Detached) {
-      details.push_back("  " + repo.Folder + ": detached HEAD, skipped");
+      note(true, "detached HEAD, skipped");
       continue;
     }
     if (state.Unborn || (!state.Upstream.empty() && state.Ahead == 0)) {
-      details.push_back("  " + repo.Folder + ": nothing to push");
+      note(true, "nothing to push");
       continue;
     }
     const TGit git(folder);
@@ -658,14 +764,14 @@ int Push(const TOpenWorkspace& AWorkspace) {
                                       : git.Run({"push", "-q"});
     if (!result.Ok()) {
       const std::string why = FirstErrorLine(result);
-      details.push_back("  " + repo.Folder + ": push failed: " + why);
+      note(false, "push failed: " + why);
       failed.push_back(repo.Folder + " (" + why + ")");
       continue;
     }
-    details.push_back("  " + repo.Folder + ": pushed " + state.Branch +
-                      (state.Upstream.empty()
-                           ? " (new on the portal)"
-                           : " (" + Plural(state.Ahead, "commit", "commits") + ")"));
+    note(true,
+         "pushed " + state.Branch +
+             (state.Upstream.empty() ? " (new on the portal)"
+                                     : " (" + Plural(state.Ahead, "commit", "commits") + ")"));
     pushed.push_back(repo.Folder);
   }
   // The application shows only the first line, so it carries the whole outcome.
@@ -679,6 +785,7 @@ int Push(const TOpenWorkspace& AWorkspace) {
                (failed.empty() ? "." : "; failed: " + JoinNames(failed, "; ") + ".");
   Say(headline);
   for (const std::string& line : details) Say(line);
+  results.Print();
   return failed.empty() ? kExitOk : kExitFailed;
 }
 
@@ -694,6 +801,7 @@ int Workspace(std::vector<std::string> AArgs, const std::string& AWorkDir) {
 
   // The command line is checked before the sign-in, so a typo is reported as a typo.
   std::optional<std::string> message;
+  std::optional<std::string> repoId;
   bool json = false;
   if (verb == "commit") {
     for (size_t i = 0; i < AArgs.size(); ++i) {
@@ -710,6 +818,9 @@ int Workspace(std::vector<std::string> AArgs, const std::string& AWorkDir) {
     if (!AArgs.empty()) return Usage("workspace " + verb + " takes only --json");
   } else if (verb == "clone") {
     if (AArgs.size() != 1) return Usage("workspace clone takes one workspace id");
+  } else if (verb == "push") {
+    if (!TakeOption(AArgs, "--repo", repoId) || !AArgs.empty())
+      return Usage("workspace push takes only --repo REPO");
   } else if (verb != "status" && !AArgs.empty()) {
     return Usage("workspace " + verb + " takes no arguments");
   }
@@ -718,7 +829,7 @@ int Workspace(std::vector<std::string> AArgs, const std::string& AWorkDir) {
   std::optional<TSignedIn> session = RequireSignIn(exit);
   if (!session) return exit;
   const TPortal& portal = session->Portal;
-  if (verb == "list") return List(portal, json);
+  if (verb == "list") return List(portal, json, AWorkDir);
   if (verb == "status") return Status(portal, AArgs, AWorkDir);
   if (verb == "clone") return Clone(portal, AArgs[0], AWorkDir);
 
@@ -727,7 +838,10 @@ int Workspace(std::vector<std::string> AArgs, const std::string& AWorkDir) {
   if (verb == "update") return Update(*workspace);
   if (verb == "commit") return Commit(*workspace, session->User, *message);
   if (verb == "diff") return Diff(*workspace, json);
-  return Push(*workspace);
+  const std::optional<std::vector<const TPortalRepo*>> repos =
+      SelectRepos(*workspace->Entry, repoId);
+  if (!repos) return kExitFailed;
+  return Push(*workspace, *repos);
 }
 
 int Portal(const std::vector<std::string>& AArgs) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "DemoPortal.h"
@@ -453,6 +454,120 @@ TEST_F(TwCommands, PushReportsARejectionInItsFirstLine) {
   EXPECT_EQ(Lines(run.Out).at(0).rfind("Pushed 0 of 3 repositories; failed: modules/billing (", 0),
             0u)
       << run.Out;
+}
+
+// The results document of a bulk change: one line after the readable ones and before the
+// Summary line, found the way the application finds documents (first "{" to last "}").
+std::map<std::string, std::pair<bool, std::string>> Results(const std::string& AOutput) {
+  std::map<std::string, std::pair<bool, std::string>> byId;
+  const rapidjson::Document document = Document(AOutput);
+  if (!document.IsObject() || !document.HasMember("results")) {
+    ADD_FAILURE() << "no results document in: " << AOutput;
+    return byId;
+  }
+  for (const rapidjson::Value& item : document["results"].GetArray())
+    byId[item["id"].GetString()] = {item["ok"].GetBool(), item["message"].GetString()};
+  return byId;
+}
+
+TEST_F(TwCommands, BulkChangesSayWhatHappenedToEachRepository) {
+  W.SignIn();
+  const std::string ws = W.CloneInto("beacon", "ws");
+  // auth cannot fast-forward, billing has local changes, beacon-service is current.
+  W.PushColleagueCommit("repos/beacon/auth.git", "theirs.txt");
+  WriteFile(ws + "/modules/auth/ours.txt", "ours\n");
+  ASSERT_TRUE(W.Git(ws + "/modules/auth", {"add", "-A"}).Ok());
+  ASSERT_TRUE(W.Git(ws + "/modules/auth", {"commit", "-q", "-m", "ours"}).Ok());
+  WriteFile(ws + "/modules/billing/README.md", "local edit\n");
+
+  const TProcessResult update = W.Tw({"workspace", "update"}, ws);
+  EXPECT_EQ(update.ExitCode, kExitFailed);
+  EXPECT_EQ(LastLine(update.Out).rfind("Summary: ", 0), 0u) << update.Out;
+  auto results = Results(update.Out);
+  EXPECT_FALSE(results["auth"].first);
+  EXPECT_EQ(results["auth"].second.rfind("pull failed: ", 0), 0u) << results["auth"].second;
+  EXPECT_TRUE(results["billing"].first);
+  EXPECT_EQ(results["billing"].second, "skipped: uncommitted changes");
+  EXPECT_EQ(results["beacon-service"], std::make_pair(true, std::string("up to date")));
+
+  const TProcessResult commit = W.Tw({"workspace", "commit", "-m", "mine"}, ws);
+  EXPECT_EQ(commit.ExitCode, 0) << commit.Out;
+  EXPECT_EQ(LastLine(commit.Out).rfind("Summary: ", 0), 0u);
+  results = Results(commit.Out);
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results["billing"].first);
+  EXPECT_EQ(results["billing"].second.rfind("committed ", 0), 0u);
+
+  // The push is rejected for auth (the portal moved on) and goes through for billing.
+  const TProcessResult push = W.Tw({"workspace", "push"}, ws);
+  EXPECT_EQ(push.ExitCode, kExitFailed);
+  EXPECT_EQ(Lines(push.Out).at(0).rfind("Pushed 1 of 3 repositories (modules/billing); failed: "
+                                        "modules/auth (",
+                                        0),
+            0u)
+      << push.Out;
+  results = Results(push.Out);
+  EXPECT_FALSE(results["auth"].first);
+  EXPECT_EQ(results["auth"].second.rfind("push failed: ", 0), 0u);
+  EXPECT_TRUE(results["billing"].first);
+  EXPECT_EQ(results["beacon-service"], std::make_pair(true, std::string("nothing to push")));
+}
+
+// A card's buttons act on their own repository alone.
+TEST_F(TwCommands, RepoOptionNarrowsStatusAndPushToOneRepository) {
+  W.SignIn();
+  const std::string ws = W.CloneInto("beacon", "ws");
+  for (const std::string repo : {"modules/auth", "modules/billing"}) {
+    WriteFile(ws + "/" + repo + "/mine.txt", "mine\n");
+  }
+  ASSERT_EQ(W.Tw({"workspace", "commit", "-m", "both"}, ws).ExitCode, 0);
+  const std::string billingRemote =
+      W.GitLine(W.Portal() + "/repos/beacon/billing.git", {"rev-parse", "main"});
+
+  const TProcessResult push = W.Tw({"workspace", "push", "--repo", "auth"}, ws);
+  EXPECT_EQ(push.ExitCode, 0) << push.Out;
+  EXPECT_EQ(Lines(push.Out).at(0), "Pushed 1 of 1 repository (modules/auth).");
+  EXPECT_EQ(W.GitLine(W.Portal() + "/repos/beacon/auth.git", {"rev-parse", "main"}),
+            W.GitLine(ws + "/modules/auth", {"rev-parse", "HEAD"}));
+  EXPECT_EQ(W.GitLine(W.Portal() + "/repos/beacon/billing.git", {"rev-parse", "main"}),
+            billingRemote)
+      << "a card's push must leave the other repositories alone";
+
+  const rapidjson::Document status =
+      Document(W.Tw({"workspace", "status", "--repo", "billing", "--json"}, ws).Out);
+  ASSERT_EQ(status["nodes"].Size(), 1u);
+  EXPECT_EQ(std::string(status["nodes"][0]["id"].GetString()), "billing");
+  EXPECT_EQ(status["nodes"][0]["ahead"].GetInt(), 1);
+
+  struct TCase {
+    std::vector<std::string> Args;
+    int Exit;
+  };
+  const std::vector<TCase> refused = {
+      {{"workspace", "push", "--repo", "nope"}, kExitFailed},
+      {{"workspace", "status", "--repo", "nope"}, kExitFailed},
+      {{"workspace", "push", "--repo"}, kExitUsage},
+      {{"workspace", "push", "--repo", "auth", "--repo", "billing"}, kExitUsage},
+  };
+  for (const TCase& c : refused) {
+    const TProcessResult run = W.Tw(c.Args, ws);
+    SCOPED_TRACE(run.Out);
+    EXPECT_EQ(run.ExitCode, c.Exit);
+    EXPECT_EQ(run.Out.find_first_of("{}"), std::string::npos);
+  }
+}
+
+// The list says where each workspace is cloned, so the application can run a change there.
+TEST_F(TwCommands, ListGivesTheFolderOfEveryClonedWorkspace) {
+  W.SignIn();
+  const std::string atlas = W.CloneInto("atlas", "atlas-here");
+  const rapidjson::Document list = Document(W.Tw({"workspace", "list", "--json"}).Out);
+  std::map<std::string, std::string> paths;
+  for (const rapidjson::Value& item : list["workspaces"].GetArray())
+    paths[item["id"].GetString()] = item.HasMember("path") ? item["path"].GetString() : "";
+  EXPECT_EQ(paths["atlas"], fs::canonical(atlas).string());
+  EXPECT_EQ(paths["beacon"], "");
+  EXPECT_EQ(paths["cobalt"], "");
 }
 
 TEST_F(TwCommands, StatusWithoutJsonLeadsWithAOneLineOverview) {
