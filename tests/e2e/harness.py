@@ -423,13 +423,15 @@ class App:
                                 capture_output=True, text=True)
         return [self._x("getwindowname", wid).strip() for wid in result.stdout.split()]
 
-    def click(self, accessible):
-        """A real mouse click at the centre of the accessible's box on the screen."""
+    def click(self, accessible, times=1):
+        """A real mouse click (or a double click, times=2) at the centre of the accessible's
+        box on the screen."""
         box = accessible.get_extents(Atspi.CoordType.SCREEN)
         if box.width <= 0 or box.height <= 0:
             raise RuntimeError("the element has no box on the screen")
         x, y = box.x + box.width // 2, box.y + box.height // 2
-        self._x("mousemove", "--sync", str(x), str(y), "click", "1")
+        self._x("mousemove", "--sync", str(x), str(y), "click", "--repeat", str(times),
+                "--delay", "60", "1")
 
     def geometry(self):
         """The window's client area on the screen: x, y, width, height."""
@@ -485,10 +487,15 @@ class App:
     def close_window(self, timeout=DEFAULT_TIMEOUT):
         """Asks the window to close as its title bar's close button does (WM_DELETE_WINDOW);
         returns the exit code and the seconds the process took to end."""
-        _send_delete_window(self.display, self.window_id())
-        asked = time.monotonic()
+        asked = self.ask_close()
         code = self.process.wait(timeout)
         return code, time.monotonic() - asked
+
+    def ask_close(self):
+        """Sends the window the close request and returns at once (the window may ask back);
+        returns when it was sent, on the monotonic clock."""
+        _send_delete_window(self.display, self.window_id())
+        return time.monotonic()
 
 
 # WM_DELETE_WINDOW is what a window manager sends when the user closes a window; Xvfb has no

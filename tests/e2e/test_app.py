@@ -50,12 +50,12 @@ WORKSPACES = {"workspaces": [{"id": "alpha", "name": "Alpha"}, {"id": "beta", "n
                              {"id": "gamma", "name": "Gamma"}]}
 
 
-def scenario(*rules, status=CORE_GRAPH, sweep_delay_ms=0):
+def scenario(*rules, status=CORE_GRAPH, sweep_delay_ms=0, workspaces=WORKSPACES):
     """The stand-in's answers: the given rules first, then a workspace that knows three
     workspaces, whose own status is `status`, and whose per-workspace statuses differ."""
     return {"rules": [
         *rules,
-        {"args": "workspace list --json", "output": "workspaces:\n" + document(WORKSPACES)},
+        {"args": "workspace list --json", "output": "workspaces:\n" + document(workspaces)},
         {"args": "workspace status --json", "output": document(status)},
         {"args": "workspace status alpha --json", "delay_ms": sweep_delay_ms,
          "output": document({"nodes": [node("a", "AlphaRoot", root=True, dirty=True)]})},
@@ -166,7 +166,7 @@ class StartUpTest(unittest.TestCase):
 
 class ActionsTest(unittest.TestCase):
     def test_buttons_and_rows_reach_the_cli(self):
-        push = {"args": "workspace push", "output": "\n  pushed 1 repo  \nmore\n"}
+        push = {"args": "workspace push --repo extra", "output": "\n  pushed 1 repo  \nmore\n"}
         with start(scenario=scenario(push)) as app:
             app.wait_status("  status updated.")
             app.wait_log(lambda log: len(log) >= 5, what="the start-up sweep")
@@ -182,7 +182,8 @@ class ActionsTest(unittest.TestCase):
             # A card's "git push": the second card is the module "extra".
             app.press("git push", index=1)
             app.wait_status("  push(extra)  ->    pushed 1 repo  ")
-            self.assertEqual(app.commands()[-1], "workspace push")
+            # The card's own repository alone.
+            self.assertEqual(app.commands()[-1], "workspace push --repo extra")
             # The Result message reached the page: the card's badge now reads "pushed".
             app.find(role="section", text="pushed · modules/extra")
 
@@ -210,25 +211,146 @@ class ActionsTest(unittest.TestCase):
             app.wait_status("  status updated.")
             self.assertEqual(app.find_all(text="You are not logged in"), [])
 
-    def test_closing_while_the_cli_runs_ends_the_program_at_once(self):
-        slow_pull = {"args": "workspace update", "delay_ms": 120000, "output": "Summary: ok\n"}
-        with start(scenario=scenario(slow_pull)) as app:
-            app.wait_status("  status updated.")
-            app.press("↓ Pull")
-            app.wait_status("  tw workspace update (pull --ff-only) ...")
-            pull = app.wait_log(lambda log: [e for e in log if e["args"] == ["workspace", "update"]],
-                                what="the pull")[0]
-
+    def test_closing_while_only_a_status_read_runs_ends_the_program_at_once(self):
+        slow_status = {"args": "workspace status --json", "delay_ms": 120000,
+                       "output": document(CORE_GRAPH)}
+        with start(scenario=scenario(slow_status)) as app:
+            read = app.wait_log(lambda log: [e for e in log
+                                             if e["args"] == ["workspace", "status", "--json"]],
+                                what="the status read")[0]
+            app.wait_status("  workspace status --json ...")
             code, seconds = app.close_window()
-            print(f"\nclosed with a CLI running: exit {code} after {seconds:.2f} s",
+            print(f"\nclosed with a status read running: exit {code} after {seconds:.2f} s",
                   file=sys.stderr)
             self.assertEqual(code, 0)
             # The CLI sleeps for two minutes: a program that waited for it would still be here.
             self.assertLess(seconds, 5.0)
-            # WebKit's helpers end by themselves once the program is gone; the CLI stays.
-            wait_until(lambda: SESSION.leftovers() == [(pull["pid"], "fake-tw")] or
-                       SESSION.leftovers() == [(pull["pid"], "tw")], timeout=30,
-                       what=f"only the CLI to be left, not {SESSION.leftovers()}")
+            # WebKit's helpers end by themselves once the program is gone; the read is left.
+            wait_until(lambda: (read["pid"], "tw") in SESSION.leftovers(), timeout=30,
+                       what=f"the status read to be left running, not {SESSION.leftovers()}")
+
+    def test_closing_during_a_pull_asks_and_stop_ends_the_cli_and_the_program(self):
+        # The pull starts a child that holds the output open, as git does under a real CLI.
+        slow_pull = {"args": "workspace update", "delay_ms": 120000, "child_sleep_ms": 120000,
+                     "output": "Summary: ok\n"}
+        with start(scenario=scenario(slow_pull)) as app:
+            app.wait_status("  status updated.")
+            app.press("↓ Pull")
+            pull = app.wait_log(lambda log: [e for e in log if e["args"] == ["workspace", "update"]],
+                                what="the pull")[0]
+
+            # First the user keeps the window: the pull goes on.
+            app.ask_close()
+            app.find(role="label", text="Still running: workspace update")
+            app.press("Keep the window open")
+            time.sleep(1)
+            self.assertIsNone(app.process.poll())
+            self.assertTrue(running(pull["pid"]))
+
+            # Then they stop it: the CLI and what it started end, and so does the program.
+            app.ask_close()
+            app.find(role="label", text="Still running: workspace update")
+            asked = time.monotonic()
+            app.press("Stop and quit")
+            code = app.process.wait(30)
+            seconds = time.monotonic() - asked
+            print(f"\nstopped a pull and quit: exit {code} after {seconds:.2f} s", file=sys.stderr)
+            self.assertEqual(code, 0)
+            wait_until(lambda: not running(pull["pid"]), timeout=10, what="the pull to end")
+            wait_until(lambda: not [name for _, name in SESSION.leftovers()
+                                    if name in ("tw", "fake-tw")], timeout=10,
+                       what=f"nothing of the pull to be left, not {SESSION.leftovers()}")
+
+
+def with_paths(**paths):
+    """The workspace list with a folder for each named workspace, as a CLI that remembers its
+    clones gives it."""
+    return {"workspaces": [dict(w, **({"path": paths[w["id"]]} if w["id"] in paths else {}))
+                           for w in WORKSPACES["workspaces"]]}
+
+
+class TruthfulOutcomesTest(unittest.TestCase):
+    def test_a_failed_pull_stays_on_the_strip_after_the_graph_reloads(self):
+        failed_pull = {"args": "workspace update", "exit": 1, "output":
+                       "  modules/net: pull failed: Not possible to fast-forward, aborting.\n"
+                       "Summary: 0 updated, 2 up to date, 0 skipped, 1 failed; failed: "
+                       "modules/net (Not possible to fast-forward, aborting.)\n"}
+        with start(scenario=scenario(failed_pull)) as app:
+            app.wait_status("  status updated.")
+            app.press("↓ Pull")
+            # The refresh that follows the pull reloads the graph ...
+            app.wait_log(lambda log: [e["args"] for e in log].count(
+                ["workspace", "status", "--json"]) == 2, what="the refresh after the pull")
+            expected = ("  pull failed: Summary: 0 updated, 2 up to date, 0 skipped, 1 failed; "
+                        "failed: modules/net (Not possible to fast-forward, aborting.)")
+            app.wait_status(expected)
+            # ... and the user still reads why the pull failed, once it has landed.
+            time.sleep(2)
+            self.assertEqual(app.status(), expected)
+            app.screenshot("failed-pull.png")
+
+    def test_a_rejected_push_leaves_the_badge_alone(self):
+        rejected = {"args": "workspace push --repo net", "exit": 1, "output":
+                    "Pushed 0 of 1 repository; failed: modules/net (rejected: fetch first).\n"}
+        with start(scenario=scenario(rejected)) as app:
+            app.wait_status("  status updated.")
+            app.press("git push", index=2)
+            app.wait_status("  push(net)  ->  Pushed 0 of 1 repository; failed: modules/net "
+                            "(rejected: fetch first).")
+            self.assertEqual(app.find_all(role="section", text="pushed · modules/net"), [])
+
+    def test_a_double_click_on_pull_runs_one_pull(self):
+        slow_pull = {"args": "workspace update", "delay_ms": 3000, "output": "Summary: ok\n"}
+        with start(scenario=scenario(slow_pull)) as app:
+            app.wait_status("  status updated.")
+            app.click(app.find(role="push button", name="↓ Pull"), times=2)
+            # The second click is refused while the first pull runs, and says why.
+            app.wait_status("  pull is still running in this workspace; wait for it or cancel it.")
+            app.wait_log(lambda log: [e["args"] for e in log].count(
+                ["workspace", "status", "--json"]) == 2, what="the refresh after the pull")
+            self.assertEqual(app.commands().count("workspace update"), 1)
+
+    def test_changes_follow_the_workspace_shown(self):
+        beta_dir = tempfile.mkdtemp(prefix="beta clone ", dir=SESSION.scratch)
+        pull = {"args": "workspace update", "output": "Summary: 1 updated\n"}
+        with start(scenario=scenario(pull, workspaces=with_paths(beta=beta_dir))) as app:
+            app.wait_status("  status updated.")
+            app.wait_log(lambda log: len(log) >= 5, what="the start-up sweep")
+
+            # Beta is cloned elsewhere: its pull runs in its own folder.
+            app.click(app.find(role="section", text="Beta"))
+            app.find(text="BetaRoot")
+            app.wait_status("  status updated.")
+            app.press("↓ Pull")
+            entry = app.wait_log(lambda log: [e for e in log
+                                              if e["args"] == ["workspace", "update"]],
+                                 what="beta's pull")[0]
+            self.assertEqual(entry["cwd"], beta_dir)
+            # The refresh after the pull, then Refresh: both read the workspace shown, never
+            # the start folder's.
+            app.wait_log(lambda log: [e["args"] for e in log].count(
+                ["workspace", "status", "beta", "--json"]) == 3, what="beta's refresh")
+            app.wait_status("  status updated.")
+            before = app.commands().count("workspace status beta --json")
+            app.press("↻ Refresh")
+            app.wait_log(lambda log: [" ".join(e["args"]) for e in log].count(
+                "workspace status beta --json") == before + 1, what="beta's refresh")
+
+            # Gamma is cloned nowhere here: nothing runs, and the strip says why.
+            app.click(app.find(role="section", text="Gamma"))
+            try:
+                app.find(text="GammaRoot")
+            except TimeoutError:
+                app.screenshot("gamma-debug.png")
+                print(app.commands(), app.status(), file=sys.stderr)
+                raise
+            app.wait_status("  status updated.")
+            count = len(app.log())
+            app.press("↓ Pull")
+            app.wait_status("  gamma is not cloned on this computer: clone it first, or open "
+                            "the app in its folder.")
+            time.sleep(1)
+            self.assertEqual(len(app.log()), count)
 
 
 class FailureTest(unittest.TestCase):
