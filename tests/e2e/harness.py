@@ -430,8 +430,10 @@ class App:
         if box.width <= 0 or box.height <= 0:
             raise RuntimeError("the element has no box on the screen")
         x, y = box.x + box.width // 2, box.y + box.height // 2
-        self._x("mousemove", "--sync", str(x), str(y), "click", "--repeat", str(times),
-                "--delay", "60", "1")
+        # The web view takes the pointer's move as its own event: a press that arrives with it,
+        # on a loaded machine, can reach the element the pointer was over before.
+        self._x("mousemove", "--sync", str(x), str(y), "sleep", "0.15", "click", "--repeat",
+                str(times), "--delay", "60", "1")
 
     def geometry(self):
         """The window's client area on the screen: x, y, width, height."""

@@ -338,12 +338,7 @@ class TruthfulOutcomesTest(unittest.TestCase):
 
             # Gamma is cloned nowhere here: nothing runs, and the strip says why.
             app.click(app.find(role="section", text="Gamma"))
-            try:
-                app.find(text="GammaRoot")
-            except TimeoutError:
-                app.screenshot("gamma-debug.png")
-                print(app.commands(), app.status(), file=sys.stderr)
-                raise
+            app.find(text="GammaRoot")
             app.wait_status("  status updated.")
             count = len(app.log())
             app.press("↓ Pull")
