@@ -185,7 +185,8 @@ class Journey(unittest.TestCase):
 
         # Push from the parser card (the second card): the commit lands in the portal.
         app.press("git push", index=1)
-        app.wait_status("  push(parser)  ->  Pushed 1 of 9 repositories (modules/parser).")
+        # The card's push pushes its own repository alone.
+        app.wait_status("  push(parser)  ->  Pushed 1 of 1 repository (modules/parser).")
         bare = os.path.join(self.portal, "repos", "cobalt", "parser.git")
         self.assertEqual(git(bare, "rev-parse", "main"), git(parser, "rev-parse", "HEAD"))
         self.assertEqual(git(bare, "log", "-1", "--format=%s"), message)
@@ -196,6 +197,39 @@ class Journey(unittest.TestCase):
             self.assertEqual(
                 git(os.path.join(self.portal, "repos", "cobalt", other + ".git"),
                     "log", "-1", "--format=%an"), "Portal Seed")
+
+        # A colleague moves runtime on the portal while the user commits there too: the pull
+        # cannot fast-forward it, and the user reads which repository failed and why, also
+        # after the graph has reloaded.
+        runtime = os.path.join(folder, "modules", "runtime")
+        colleague = os.path.join(self.session.scratch, "colleague-runtime")
+        git(self.session.scratch, "clone", "-q",
+            os.path.join(self.portal, "repos", "cobalt", "runtime.git"), colleague)
+        for repo, file_name in ((colleague, "theirs.txt"), (runtime, "ours.txt")):
+            with open(os.path.join(repo, file_name), "w") as out:
+                out.write(file_name + "\n")
+            git(repo, "add", "-A")
+            git(repo, "-c", "user.name=Sam Colleague", "-c", "user.email=sam@demo.invalid",
+                "commit", "-q", "-m", "Change " + file_name)
+        git(colleague, "push", "-q", "origin", "main")
+        updates = self.runs().count(["workspace", "update"])
+        app.press("↓ Pull")
+        wait_until(lambda: self.runs().count(["workspace", "update"]) == updates + 1 and
+                   self.runs()[-1] == ["workspace", "status", "cobalt", "--json"],
+                   what="the pull and the refresh after it")
+        app.wait_status(lambda text: text.startswith("  pull failed: Summary: ") and
+                        "failed: modules/runtime (" in text)
+        # The reloaded graph: runtime is one ahead and, after the pull's fetch, one behind.
+        app.find(role="section", text="clean · modules/runtime · ↑1 ↓1")
+        self.shot(app, "journey-9-pull-failed.png")
+
+        # Its push is rejected: the strip says so and the card is not marked pushed.
+        app.press("git push", index=2)
+        app.wait_status(lambda text: text.startswith(
+            "  push(runtime)  ->  Pushed 0 of 1 repository; failed: modules/runtime ("))
+        self.assertEqual(app.find_all(role="section", text="pushed · modules/runtime"), [])
+        self.assertNotEqual(git(colleague, "rev-parse", "HEAD"), git(runtime, "rev-parse", "HEAD"))
+        self.shot(app, "journey-10-push-rejected.png")
 
 
 if __name__ == "__main__":
