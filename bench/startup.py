@@ -24,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from headless import VirtualDisplay  # noqa: E402
+
 SCENARIO = {"rules": [
     {"args": "workspace list --json",
      "output": json.dumps({"workspaces": [{"id": "alpha", "name": "Alpha"},
@@ -36,22 +39,11 @@ SCENARIO = {"rules": [
 ]}
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
-                             "-nolisten", "tcp"], pass_fds=(write_fd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        return xvfb, ":" + pipe.readline().strip()
-
-
 def measure(command, cwd, env, marker, timeout=120):
     """Seconds from just before the process starts until it prints the marker line."""
-    xvfb, display = start_xvfb()
-    try:
+    with VirtualDisplay() as display:
         started = time.monotonic()
-        process = subprocess.Popen(command, cwd=cwd, env={**env, "DISPLAY": display},
+        process = subprocess.Popen(command, cwd=cwd, env={**env, "DISPLAY": display.name},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             deadline = started + timeout
@@ -64,9 +56,6 @@ def measure(command, cwd, env, marker, timeout=120):
         finally:
             process.kill()
             process.wait()
-    finally:
-        xvfb.kill()
-        xvfb.wait()
 
 
 def main():

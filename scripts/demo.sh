@@ -3,7 +3,7 @@
 #   installs what is missing, builds, makes a demo portal and a workspace under build/demo (fresh
 #   each run), signs in, clones the workspace Atlas, leaves one module with uncommitted changes
 #   and one behind the portal, and starts twdesktop in the workspace.
-# Without a display it runs the application under Xvfb instead, waits until the graph has
+# Without a display it runs the application on a private virtual display instead, waits until the graph has
 # loaded, saves a screenshot, prints its path and ends.
 #
 # TWD_BIN_DIR=<folder with twdesktop and tw> skips installing and building and uses that build.
@@ -22,6 +22,12 @@ fi
 for program in twdesktop tw; do
   [ -x "$bin/$program" ] || { echo "demo: $bin/$program is missing" >&2; exit 1; }
 done
+
+# No display: the rest runs again on a private virtual display (scripts/headless.py ends it and
+# everything started on it), and takes a screenshot instead of waiting for the user.
+if [ -z "${DISPLAY:-}" ]; then
+  TWD_BIN_DIR=$bin TWD_DEMO_SCREENSHOT=1 exec /usr/bin/python3 "$root/scripts/headless.py" -- "$root/scripts/demo.sh"
+fi
 
 demo=$root/build/demo
 rm -rf "$demo"
@@ -58,32 +64,21 @@ echo
 
 run_app() { cd "$workspace" && exec "$bin/twdesktop"; }
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -z "${TWD_DEMO_SCREENSHOT:-}" ]; then
   run_app
 fi
 
-# No display: a private Xvfb (it picks a free display number itself), the application on it,
-# and a screenshot once the graph is there.
-app_pid='' xvfb_pid=''
+app_pid=''
 cleanup() {
-  # wait reports the signal that ended each one (143); under set -e that must not end the
-  # clean-up before Xvfb is stopped, nor turn a finished demo into a failure.
+  # wait reports the signal that ended the app (143); under set -e that must not turn a
+  # finished demo into a failure.
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
   return 0
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$demo/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
-[ -s "$demo/display" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$demo/display")
 
 : >"$TW_TRACE"
-(
-  export DBUS_SESSION_BUS_ADDRESS=disabled: GSETTINGS_BACKEND=memory
-  run_app
-) >"$demo/twdesktop.log" 2>&1 &
+run_app >"$demo/twdesktop.log" 2>&1 &
 app_pid=$!
 
 # The graph is there once the application's status run and its sweep over every workspace's

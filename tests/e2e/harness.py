@@ -31,7 +31,13 @@ import subprocess
 import tempfile
 import time
 
+import sys
+
 import gi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts"))
+from headless import VirtualDisplay, die_with_parent, quiet_environment  # noqa: E402
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
@@ -44,14 +50,11 @@ def _text_of(node):
     return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 DEFAULT_TIMEOUT = 60.0
-_PR_SET_PDEATHSIG = 1
 _PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
 
-
-def _die_with_parent():
-    # Children die with the harness even when it is killed outright (a CTest timeout).
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+# Children die with the harness even when it is killed outright (a CTest timeout).
+_die_with_parent = die_with_parent
 
 
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition"):
@@ -217,33 +220,20 @@ class App:
         self.stop()
 
     def start(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_die_with_parent)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        env = {
+        self.xvfb = VirtualDisplay()
+        self.display = self.xvfb.start()
+        # Only what the app needs, and the session's bus for the accessibility tree.
+        env = quiet_environment(self.display, self.home, base={
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": self.display,
-            "HOME": self.home,
-            "TMPDIR": self.root,
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
-            "XDG_RUNTIME_DIR": self.root,
-            "GSETTINGS_BACKEND": "memory",
             "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+        })
+        env.update({
+            "TMPDIR": self.root,
+            "XDG_RUNTIME_DIR": self.root,
             "FAKE_TW_SCENARIO": self.scenario_path,
             "FAKE_TW_LOG": self.log_path,
             "LANG": "C.UTF-8",
-        }
+        })
         env.update(self._extra_env)
         preexec = self._preexec
 
@@ -270,8 +260,7 @@ class App:
             except ProcessLookupError:
                 pass
         if self.xvfb is not None:
-            self.xvfb.kill()
-            self.xvfb.wait()
+            self.xvfb.stop()
             self.xvfb = None
         _reap()
 
