@@ -92,7 +92,7 @@ TEST(ReadBridgeMessage, IgnoresAnythingButOneJsonObject) {
       R"({'action':'ready'})",
       "\xEF\xBB\xBF{\"action\":\"ready\"}",  // byte-order mark
       R"({"action":1e400})",                 // a number the parser cannot hold
-      "{\"action\":\"re\xFF"  // NOLINT(bugprone-suspicious-missing-comma): one text, cut
+      "{\"action\":\"re\xFF"     // NOLINT(bugprone-suspicious-missing-comma): one text, cut
       "ady\"}",                  // invalid UTF-8 (the cut ends the hex escape)
       "{\"action\":\"a\nb\"}",   // raw line break inside a string
       R"({"action":"\ud800"})",  // high surrogate without its pair

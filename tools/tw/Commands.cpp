@@ -333,6 +333,7 @@ struct TNode {
 std::vector<TNode> ReadNodes(const TOpenWorkspace& AWorkspace,
                              const std::vector<const TPortalRepo*>& ARepos) {
   std::vector<TNode> nodes;
+  nodes.reserve(ARepos.size());
   for (const TPortalRepo* repo : ARepos)
     nodes.push_back({repo, AWorkspace.Folder.empty()
                                ? TRepoState{}

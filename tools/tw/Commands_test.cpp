@@ -402,7 +402,7 @@ TEST_F(TwCommands, DiffNamesUntrackedFilesPastTwoHundredAndCutsAHugeDiff) {
   const std::string ws = W.CloneInto("beacon", "ws");
   for (int i = 0; i < 203; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "out/f%03d.txt", i);
+    (void)std::snprintf(name, sizeof name, "out/f%03d.txt", i);
     WriteFile(ws + "/modules/auth/" + name, "generated\n");
   }
   const rapidjson::Document diff = Document(W.Tw({"workspace", "diff", "--json"}, ws).Out);
