@@ -1,6 +1,7 @@
 #include "core/Utf8Decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,23 @@ bool EightPlainAscii(const char* AAt) {
   uint64_t Word = 0;
   std::memcpy(&Word, AAt, sizeof Word);
   return ((Word | (Word - kEveryByte01)) & kEveryByte80) == 0;
+}
+
+// True when the first six of the eight bytes at AAt are two three-byte characters whose lead
+// is neither E0 nor ED (the two that narrow the second byte's range), the common case of
+// non-ASCII text. Byte 0 is the lowest of the word on a little-endian machine.
+bool TwoPlainThreeByteCharacters(const char* AAt) {
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t Word = 0;
+  std::memcpy(&Word, AAt, sizeof Word);
+  constexpr uint64_t kShapeMask = 0xC0C0F0C0C0F0ULL;
+  constexpr uint64_t kShape = 0x8080E08080E0ULL;
+  if ((Word & kShapeMask) != kShape) return false;
+  const auto Plain = [](uint64_t ALead) {
+    const uint64_t Low = ALead & 0x0F;
+    return Low != 0x0 && Low != 0xD;
+  };
+  return Plain(Word) && Plain(Word >> 24);
 }
 
 // The shape of a sequence that starts with ALead: its length (0 when ALead cannot start one)
@@ -93,6 +111,23 @@ void TUtf8Decoder::Decode(std::string_view ABytes, std::string& AText) {
   const auto EndRun = [&](size_t AAt) { AText.append(Data + RunStart, AAt - RunStart); };
   while (I < Size) {
     while (I + 8 <= Size && EightPlainAscii(Data + I)) I += 8;
+    if (I == Size) break;
+    // Runs of two- and three-byte characters whose second byte has the full range, the bulk
+    // of any non-ASCII text, are stepped over without the general checks below.
+    while (I + 8 <= Size && TwoPlainThreeByteCharacters(Data + I)) I += 6;
+    for (;;) {
+      if (I + 3 > Size) break;
+      const unsigned char First = Byte(I);
+      const bool Second = (Byte(I + 1) & 0xC0) == 0x80;
+      if (First >= 0xE1 && First <= 0xEF && First != 0xED && Second &&
+          (Byte(I + 2) & 0xC0) == 0x80) {
+        I += 3;
+      } else if (First >= 0xC2 && First <= 0xDF && Second) {
+        I += 2;
+      } else {
+        break;
+      }
+    }
     if (I == Size) break;
     const unsigned char Lead = Byte(I);
     if (Lead < 0x80) {
