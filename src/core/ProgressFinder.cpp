@@ -1,5 +1,8 @@
 #include "core/ProgressFinder.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace twdesktop {
 
 namespace {
@@ -10,6 +13,20 @@ bool IsLineBreak(char C) {
 
 bool IsControlOrBlank(char C) {
   return static_cast<unsigned char>(C) <= 0x20;
+}
+
+// True when one of the eight bytes at AAt is CR or LF: a byte equal to the one looked for is
+// zero after the exclusive or, and only a zero byte sets its top bit when one is subtracted
+// without having had it set before.
+bool HasLineBreak(const char* AAt) {
+  constexpr uint64_t kEveryByte01 = 0x0101010101010101ULL;
+  constexpr uint64_t kEveryByte80 = 0x8080808080808080ULL;
+  uint64_t Word = 0;
+  std::memcpy(&Word, AAt, sizeof Word);
+  const auto HasZeroByte = [](uint64_t AWord) {
+    return ((AWord - kEveryByte01) & ~AWord & kEveryByte80) != 0;
+  };
+  return HasZeroByte(Word ^ (kEveryByte01 * '\n')) || HasZeroByte(Word ^ (kEveryByte01 * '\r'));
 }
 
 // The end of the line's text once trailing characters up to U+0020 are cut; ATextStart holds
@@ -27,6 +44,11 @@ std::optional<std::string_view> TProgressFinder::Find(std::string_view AOutputSo
 
   const size_t Size = AOutputSoFar.size();
   for (size_t I = FScanned; I < Size; ++I) {
+    // Once the line has its first character, only its end matters.
+    if (FTextStart != kNone) {
+      while (I + 8 <= Size && !HasLineBreak(AOutputSoFar.data() + I)) I += 8;
+      if (I == Size) break;
+    }
     const char C = AOutputSoFar[I];
     if (IsLineBreak(C)) {
       if (FTextStart != kNone && AOutputSoFar[FTextStart] == '[') {
