@@ -2,7 +2,10 @@
 // bytes. Both read the same producer (this program, started again with --produce), take turns,
 // and each is run many times; the medians, every run, their ratio and the load are printed.
 //
-//   capture-bench [--runs N] [--megabytes M]
+// The allocator is set up as the application sets it up at start (both sides then pay for fresh
+// mappings as their texts grow), unless --allocator-default leaves the C library's own setting.
+//
+//   capture-bench [--runs N] [--megabytes M] [--allocator-default]
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "BenchKit.h"
 #include "core/CliRunner.h"
+#include "gtk/AllocatorSettings.h"
 
 using namespace twdesktop;
 
@@ -41,17 +45,22 @@ int main(int argc, char** argv) {
     return bench::Produce(BlockOf(argv[2]), std::strtoull(argv[3], nullptr, 10), kWriteSize);
   }
   int Runs = 9;
+  bool Returning = true;
   size_t Megabytes = 100;
-  for (int I = 1; I + 1 < argc; I += 2) {
+  for (int I = 1; I < argc; ++I) {
+    if (std::strcmp(argv[I], "--allocator-default") == 0) Returning = false;
+    if (I + 1 == argc) break;
     if (std::strcmp(argv[I], "--runs") == 0) Runs = std::atoi(argv[I + 1]);
     if (std::strcmp(argv[I], "--megabytes") == 0)
       Megabytes = std::strtoull(argv[I + 1], nullptr, 10);
   }
+  if (Returning) ReturnLargeBlocksToTheSystem();
   const std::string Self = bench::SelfPath();
   TCliRunner Runner(Self, "");
 
   std::printf("capture of %zu MB, %d alternating runs each, reads of %zu bytes\n", Megabytes, Runs,
               TOutputCollector::kReadBlockSize);
+  std::printf("allocator: %s\n", Returning ? "as the application sets it" : "its own setting");
   std::printf("load before: %s\n", bench::LoadAverage().c_str());
   int Failed = 0;
   for (const std::string Kind : {"ascii", "utf8"}) {

@@ -5,7 +5,10 @@
 // printed with every run and the load. With --rule-runs N the whole-output rule that every read
 // used before is timed the same way, for comparison.
 //
-//   progress-bench [--runs N] [--megabytes M] [--rule-runs N]
+// The allocator is set up as the application sets it up at start (every large text a fresh
+// mapping), unless --allocator-default leaves the C library's own setting.
+//
+//   progress-bench [--runs N] [--megabytes M] [--rule-runs N] [--allocator-default]
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "core/CliRunner.h"
 #include "core/ProgressFinder.h"
 #include "core/TextRules.h"
+#include "gtk/AllocatorSettings.h"
 
 using namespace twdesktop;
 
@@ -120,17 +124,22 @@ int main(int argc, char** argv) {
   }
   int Runs = 9;
   int RuleRuns = 0;
-  size_t Megabytes = 4;
-  for (int I = 1; I + 1 < argc; I += 2) {
+  size_t Megabytes = 10;
+  bool Returning = true;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strcmp(argv[I], "--allocator-default") == 0) Returning = false;
+    if (I + 1 == argc) break;
     if (std::strcmp(argv[I], "--runs") == 0) Runs = std::atoi(argv[I + 1]);
     if (std::strcmp(argv[I], "--rule-runs") == 0) RuleRuns = std::atoi(argv[I + 1]);
     if (std::strcmp(argv[I], "--megabytes") == 0)
       Megabytes = std::strtoull(argv[I + 1], nullptr, 10);
   }
+  if (Returning) ReturnLargeBlocksToTheSystem();
   TCliRunner Runner(bench::SelfPath(), "");
   const size_t Bytes = Megabytes * 1000 * 1000;
   std::printf("streamed clone output of %zu MB and %zu MB, writes of %zu bytes, %d runs each\n",
               Megabytes, Megabytes * 10, kWriteSize, Runs);
+  std::printf("allocator: %s\n", Returning ? "as the application sets it" : "its own setting");
   std::printf("load before: %s\n", bench::LoadAverage().c_str());
   for (const std::string Shape : {"regular", "early"}) {
     Compare(Runner, Shape, Bytes, Runs, false);
