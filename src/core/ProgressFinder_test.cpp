@@ -27,7 +27,8 @@ void ExpectSameAsTheRule(const std::string& AOutput, const std::vector<size_t>& 
     ASSERT_EQ(Found.has_value(), Rule.has_value())
         << testing::PrintToString(AOutput) << " cut at " << Cuts;
     if (Rule) {
-      ASSERT_EQ(std::string(*Found), *Rule) << testing::PrintToString(AOutput) << " cut at " << Cuts;
+      ASSERT_EQ(std::string(*Found), *Rule)
+          << testing::PrintToString(AOutput) << " cut at " << Cuts;
     }
   }
 }
@@ -59,8 +60,8 @@ TEST(ProgressFinder, AgreesWithTheRuleWhereverTheReadsEnd) {
 }
 
 TEST(ProgressFinder, AgreesWithTheRuleOnRandomOutputsInRandomPieces) {
-  static const std::string kPalette[] = {"[", "[3/9] lib", " ", "\t", "\r", "\n", "\r\n",
-                                         "x",  "plain text", "\x01", "\xC3\xA9"};
+  static const std::string kPalette[] = {"[",    "[3/9] lib", " ",          "\t",   "\r",      "\n",
+                                         "\r\n", "x",         "plain text", "\x01", "\xC3\xA9"};
   std::mt19937 Random(1211);
   std::uniform_int_distribution<size_t> Pick(0, std::size(kPalette) - 1);
   std::uniform_int_distribution<int> Length(0, 30);
