@@ -27,8 +27,12 @@ long ResidentKiB() {
 
 std::atomic<unsigned> Seen{0};
 
+// The sanitizers bring allocators of their own, which ignore the setting.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = false;  // the sanitizers bring their own
+constexpr bool kOwnAllocator = false;
+#elif defined(__has_feature)
+constexpr bool kOwnAllocator =
+    !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
 #else
 constexpr bool kOwnAllocator = true;
 #endif
