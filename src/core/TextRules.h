@@ -30,8 +30,9 @@ std::string_view TrimLeadingControls(std::string_view AText);
 std::string_view TrimControls(std::string_view AText);
 
 // The clone's progress line: the last output line whose text after leading characters up to
-// U+0020 begins with "[", trimmed at both ends; nothing when no line does. Scans backwards from
-// the end of the text, so calling it after every read stays cheap on a long output.
+// U+0020 begins with "[", trimmed at both ends; nothing when no line does. It walks back from
+// the end to that line, so on a growing output use TProgressFinder, which costs only what was
+// added since its last call.
 std::optional<std::string> LastProgressLine(std::string_view AOutput);
 
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal ill-formed

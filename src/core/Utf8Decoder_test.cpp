@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
+
+#include "core/TextRules.h"
 
 namespace twdesktop {
 namespace {
@@ -104,6 +108,72 @@ TEST(Utf8Decoder, StartsCleanAfterFinish) {
   decoder.Decode("\xE2\x82\xAC", text);
   decoder.Finish(text);
   EXPECT_EQ(text, R + "\xE2\x82\xAC");
+}
+
+// Bytes that steer the decoder down each of its paths: plain ASCII (long runs of it too), NUL,
+// lead bytes with a narrowed second range, continuation bytes at the edges of those ranges, and
+// bytes that are never valid.
+std::string RandomBytes(std::mt19937& ARandom) {
+  static const std::string kPalette[] = {"a",
+                                         "0123456789abcdef",
+                                         "\n",
+                                         std::string(1, '\0'),
+                                         "\x7F",
+                                         "\x80",
+                                         "\x8F",
+                                         "\x90",
+                                         "\x9F",
+                                         "\xA0",
+                                         "\xBF",
+                                         "\xC0",
+                                         "\xC2",
+                                         "\xDF",
+                                         "\xE0",
+                                         "\xE2",
+                                         "\xED",
+                                         "\xEF",
+                                         "\xF0",
+                                         "\xF4",
+                                         "\xF5",
+                                         "\xFF",
+                                         "\xE2\x82\xAC",
+                                         "\xF0\x9D\x84\x9E"};
+  std::uniform_int_distribution<size_t> Pick(0, std::size(kPalette) - 1);
+  std::uniform_int_distribution<int> Length(0, 24);
+  std::string Bytes;
+  for (int N = Length(ARandom); N > 0; --N) Bytes += kPalette[Pick(ARandom)];
+  return Bytes;
+}
+
+// The same text as the decoder should give, by another road: every maximal ill-formed part
+// replaced, then the NUL bytes taken out. A NUL is ASCII, so it always ends a sequence and
+// stands alone; dropping it afterwards is the same as dropping it on the way.
+std::string Expected(const std::string& ABytes) {
+  std::string Text = ValidUtf8(ABytes);
+  std::erase(Text, '\0');
+  return Text;
+}
+
+TEST(Utf8Decoder, AnyChunkingGivesTheTextOfTheWholeInput) {
+  std::mt19937 Random(20261211);
+  for (int Round = 0; Round < 3000; ++Round) {
+    const std::string Bytes = RandomBytes(Random);
+    const std::string Whole = DecodeWhole(Bytes);
+    ASSERT_EQ(Whole, Expected(Bytes)) << testing::PrintToString(Bytes);
+
+    TUtf8Decoder Decoder;
+    std::string Text;
+    std::uniform_int_distribution<size_t> Step(0, 9);
+    std::string Cuts;
+    for (size_t At = 0; At < Bytes.size();) {
+      const size_t N = std::min(Step(Random), Bytes.size() - At);
+      Decoder.Decode(std::string_view(Bytes).substr(At, N), Text);
+      Cuts += std::to_string(N) + " ";
+      At += N;
+    }
+    Decoder.Finish(Text);
+    ASSERT_EQ(Text, Whole) << testing::PrintToString(Bytes) << " in pieces of " << Cuts;
+  }
 }
 
 }  // namespace

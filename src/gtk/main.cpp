@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gtk/AllocatorSettings.h"
 #include "gtk/HostForm.h"
 
 // The program reads no command line: GTK is not handed argv, so options such as --display
 // change nothing.
 int main() {
+  // Before any thread exists: a large diff or graph must not leave its size resident for good.
+  twdesktop::ReturnLargeBlocksToTheSystem();
   gtk_init(nullptr, nullptr);
   g_set_prgname("twdesktop");
 

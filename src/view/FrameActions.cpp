@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/ProgressFinder.h"
 #include "core/TextRules.h"
 #include "core/WorkspaceDocuments.h"
 #include "view/CliCommands.h"
@@ -23,7 +24,7 @@ namespace {
 // How many finished actions the details view keeps, and how much of each output: enough to
 // read any ordinary run whole, bounded so that a day of large diffs does not pile up.
 constexpr size_t kHistoryLength = 25;
-constexpr size_t kHistoryOutputBytes = 8 * 1024 * 1024;
+constexpr size_t kHistoryOutputBytes = size_t{8} * 1024 * 1024;
 
 // One detached thread per call. A thread that cannot be started is reported as false.
 bool StartThread(std::function<void()> ABody) {
@@ -358,11 +359,13 @@ void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
           bool Queued = false;
         };
         auto Slot = std::make_shared<TSlot>();
-        const auto OnProgress = [&AWorker, Slot](const std::string& AOutputSoFar) {
-          std::optional<std::string> Line = LastProgressLine(AOutputSoFar);
+        // Each read costs what it added: the finder remembers how far it has looked.
+        TProgressFinder Finder;
+        const auto OnProgress = [&AWorker, &Finder, Slot](const std::string& AOutputSoFar) {
+          const std::optional<std::string_view> Line = Finder.Find(AOutputSoFar);
           if (!Line) return;
           std::lock_guard Lock(Slot->Mutex);
-          Slot->Latest = std::move(*Line);
+          Slot->Latest.assign(*Line);
           if (Slot->Queued) return;
           Slot->Queued = true;
           AWorker.Poster.Post([Slot](TFrameActions& ASelf) {

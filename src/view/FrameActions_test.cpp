@@ -542,5 +542,43 @@ TEST(FrameActionsTest, WithoutARunnerOnlyTheNodeActionSaysSoAndNothingStarts) {
   EXPECT_TRUE(Harness.Log->Messages().empty());
 }
 
+// A clone that prints one progress line per read, as fast as it can, then its summary; every
+// other command prints nothing.
+class TFloodingRunner final : public ICliRunner {
+ public:
+  explicit TFloodingRunner(int ALines) : FLines(ALines) {}
+
+  TCliOutcome Execute(const TCliRequest& ARequest) override {
+    TCliOutcome Outcome{ECliEnd::Exited, 0, 0, ""};
+    if (ARequest.Args.size() < 2 || ARequest.Args[1] != "clone") return Outcome;
+    for (int I = 1; I <= FLines; ++I) {
+      Outcome.Output += "[" + std::to_string(I) + "/" + std::to_string(FLines) + "] lib\n";
+      if (ARequest.OnProgress) ARequest.OnProgress(Outcome.Output);
+    }
+    Outcome.Output += "Summary: cloned\n";
+    if (ARequest.OnProgress) ARequest.OnProgress(Outcome.Output);
+    return Outcome;
+  }
+
+ private:
+  const int FLines;
+};
+
+TEST(CloneWorkspaceTest, AFloodOfProgressWaitsAsOneQueuedUpdateThatShowsTheLatestLine) {
+  TActionsHarness Harness;
+  Harness.Actions->SetRunner(std::make_shared<TFloodingRunner>(150000));
+  const size_t Before = Harness.Queue->Posted();
+  Harness.Actions->CloneWorkspace("w");
+  // The main thread is busy throughout the clone: nothing queued runs until its worker ends.
+  ASSERT_TRUE(WaitForWorkersToEnd(Harness.Queue, 2));
+  EXPECT_EQ(Harness.Queue->Posted() - Before, 2u) << "one progress update and the completion";
+  Harness.Settle();
+  const TTexts Statuses = Harness.Log->Statuses();
+  ASSERT_GE(Statuses.size(), 3u);
+  EXPECT_EQ(
+      TTexts(Statuses.begin(), Statuses.begin() + 3),
+      (TTexts{"  cloning workspace w ...", "  cloning: [150000/150000] lib", "  Summary: cloned"}));
+}
+
 }  // namespace
 }  // namespace twdesktop
