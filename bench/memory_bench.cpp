@@ -10,7 +10,7 @@
 //
 // The frame rather than the application: the web view's own copies live in WebKit's processes,
 // not in ours, and a display, a page and a web process would add their noise to a figure that is
-// about this process's allocator alone. bench/memory.py runs both settings in turns.
+// about this process's allocator alone. bench/documents_memory.py runs both settings in turns.
 //
 //   memory-bench [--returning] [--flood] [--documents N] [--megabytes M]
 

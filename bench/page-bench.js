@@ -1,12 +1,18 @@
 'use strict';
 // How long the page takes to show a large graph and a large diff in headless Chromium, next
 // to the time for showing the same text with no work at all (textContent into one element).
-// Layout is forced in every case, so both sides include the browser's own layout.
+// Each measure runs until the result is painted: from the call to the second animation frame
+// after it (the first runs before the frame that shows the change, the second after it), so
+// both sides include the browser's own style, layout and paint. The two sides take turns and
+// every run counts; prints medians, the ratio and the load average.
 // Run: node bench/page-bench.js [runs]
 
 const { launchBrowser, openPage } = require('../tests/page/support/page');
 
-const RUNS = Number(process.argv[2]) || 7;
+const fs = require('node:fs');
+
+const RUNS = Number(process.argv[2]) || 15;
+const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
 function bigGraph(n) {
   const nodes = [{ id: 'root', name: 'Root', root: true, ref: 'v1.0.0', branch: 'main' }];
@@ -34,13 +40,16 @@ function bigDiff(lines) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Each measure runs in the page and returns milliseconds.
+// Each measure runs in the page and returns milliseconds, up to the frame that shows it.
 async function measure(p, fnSource, arg) {
-  return p.page.evaluate(([src, a]) => {
+  return p.page.evaluate(async ([src, a]) => {
     const fn = new Function('arg', src);
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    await frame();
     const t0 = performance.now();
     fn(a);
-    void document.body.offsetHeight;
+    await frame();
+    await frame();
     return performance.now() - t0;
   }, [fnSource, arg]);
 }
@@ -53,9 +62,17 @@ const BASELINE = `
     el.style.cssText = 'position:absolute;left:0;top:0;width:900px;white-space:pre-wrap;margin:0';
     document.getElementById('canvas').append(el);
   }
-  el.textContent = arg.text;
-  void el.getBoundingClientRect();
-  el.textContent = '';`;
+  el.textContent = arg.text;`;
+
+// Run before every measure, outside the timing: the previous side's output is taken away so
+// that each side starts from the same empty page.
+const CLEAR = `
+  const el = document.getElementById('bench-plain');
+  if (el) el.remove();
+  document.documentElement.classList.remove('bench-draw-all');
+  window.loadGraph({ nodes: [] });
+  document.getElementById('diff-body').replaceChildren();
+  document.getElementById('diff-overlay').style.display = 'none';`;
 
 // The obvious way: one span per coloured line. Kept here only as a yardstick.
 const NAIVE_DIFF = `
@@ -79,8 +96,12 @@ async function row(p, label, pageSrc, arg) {
   const pageTimes = [];
   const plainTimes = [];
   for (let i = 0; i < RUNS; i++) {
-    pageTimes.push(await measure(p, pageSrc, arg));
-    plainTimes.push(await measure(p, BASELINE, arg));
+    const sides = [[pageSrc, pageTimes], [BASELINE, plainTimes]];
+    if (i % 2) sides.reverse();
+    for (const [src, times] of sides) {
+      await measure(p, CLEAR, {});
+      times.push(await measure(p, src, arg));
+    }
   }
   const a = median(pageTimes);
   const b = median(plainTimes);
@@ -94,12 +115,17 @@ async function main() {
     const graph = bigGraph(1000);
     const diff = bigDiff(100000);
     const diffPayload = { repos: [{ name: 'big', diff }] };
-    console.log(`median of ${RUNS} runs, headless Chromium ${browser.context.browser()?.version() ?? ''}`);
+    console.log(`median of ${RUNS} alternating runs, headless Chromium ${browser.context.browser()?.version() ?? ''}; load ${loadAverage()}`);
+    await p.page.addStyleTag({ content: '.bench-draw-all .node { content-visibility: visible; }' });
     await row(p, 'loadGraph, 1,000 nodes', 'window.loadGraph(arg.payload);',
+      { payload: graph, text: JSON.stringify(graph) });
+    await row(p, '  (every card drawn, for scale)',
+      "document.documentElement.classList.add('bench-draw-all'); window.loadGraph(arg.payload);",
       { payload: graph, text: JSON.stringify(graph) });
     await row(p, 'loadDiff, 100,000 lines', 'window.loadDiff(arg.payload);',
       { payload: diffPayload, text: diff });
     await row(p, '  (one span per line, for scale)', NAIVE_DIFF, { payload: diffPayload, text: diff });
+    console.log(`load average after: ${loadAverage()}`);
     if (p.errors.length) throw new Error(p.errors.join('; '));
   } finally {
     await browser.close();

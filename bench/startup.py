@@ -1,17 +1,19 @@
 #!/usr/bin/python3
-"""Start-up time of twdesktop, from process start to the first graph on the page, beside the
-same figure for a bare WebKitGTK window that shows a static page (startup-bare).
+"""Start-up time of twdesktop, from process start to the first graph painted on the page, beside
+the same figure for a bare WebKitGTK window that shows a static page (startup-bare).
 
     bench/startup.py [BIN_DIR] [--runs N]      (BIN_DIR defaults to build/default/bin)
 
 Each run starts a fresh Xvfb, then the program in a scratch workspace with the CLI stand-in
 (fake-tw) next to it as `tw`, answering at once. twdesktop reports the moment through its
 opt-in hook (TWDESKTOP_TRACE_FIRST_GRAPH, see src/gtk/StartupTrace.h): the page has evaluated
-the first window.loadGraph script. The bare program's page, like the real one, posts "ready" from
-its script and is answered with one script; it reports when that has been evaluated, so the
-difference is what twdesktop adds: its frame, the page's size and two CLI runs. Both print CLOCK_MONOTONIC, the clock of time.monotonic(). The two
-programs take turns so that a change of load on the machine hits both alike; the first run of
-each starts with an empty cache folder. Prints the median of the runs and the ratio.
+the first window.loadGraph script and produced its next frame. The bare program's page, like
+the real one, posts "ready" from its script and is answered with one script; it reports the
+frame after that script, so the difference is what twdesktop adds: its frame, the page's size
+and two CLI runs. Both print CLOCK_MONOTONIC, the clock of time.monotonic(). The two programs
+take turns (which one goes first alternates too) so that a change of load on the machine hits
+both alike; the first run of each starts with an empty cache folder. Every run counts: prints
+each run, the medians, the ratio and the load average before and after.
 """
 
 import argparse
@@ -39,6 +41,11 @@ SCENARIO = {"rules": [
 ]}
 
 
+def load_average():
+    with open("/proc/loadavg") as source:
+        return " ".join(source.read().split()[:3])
+
+
 def measure(command, cwd, env, marker, timeout=120):
     """Seconds from just before the process starts until it prints the marker line."""
     with VirtualDisplay() as display:
@@ -58,47 +65,64 @@ def measure(command, cwd, env, marker, timeout=120):
             process.wait()
 
 
+def prepare(scratch, bin_dir):
+    """twdesktop with the CLI stand-in next to it, a workspace folder and a clean environment,
+    all inside scratch. Returns (app_dir, workspace, env)."""
+    app_dir = os.path.join(scratch, "app")
+    workspace = os.path.join(scratch, "workspace")
+    os.makedirs(app_dir)
+    os.makedirs(workspace)
+    shutil.copy2(os.path.join(bin_dir, "twdesktop"), app_dir)
+    shutil.copy2(os.path.join(bin_dir, "fake-tw"), os.path.join(app_dir, "tw"))
+    scenario = os.path.join(scratch, "scenario.json")
+    with open(scenario, "w") as out:
+        json.dump(SCENARIO, out)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
+           "TMPDIR": scratch, "XDG_CACHE_HOME": os.path.join(scratch, "cache"),
+           "XDG_RUNTIME_DIR": scratch, "GSETTINGS_BACKEND": "memory",
+           "DBUS_SESSION_BUS_ADDRESS": "disabled:", "FAKE_TW_SCENARIO": scenario}
+    return app_dir, workspace, env
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("bin_dir", nargs="?", default="build/default/bin")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     options = parser.parse_args()
     options.bin_dir = os.path.abspath(options.bin_dir)
 
     scratch = tempfile.mkdtemp(prefix="twd-bench-")
     try:
-        app_dir = os.path.join(scratch, "app")
-        workspace = os.path.join(scratch, "workspace")
-        os.makedirs(app_dir)
-        os.makedirs(workspace)
-        shutil.copy2(os.path.join(options.bin_dir, "twdesktop"), app_dir)
-        shutil.copy2(os.path.join(options.bin_dir, "fake-tw"), os.path.join(app_dir, "tw"))
-        scenario = os.path.join(scratch, "scenario.json")
-        with open(scenario, "w") as out:
-            json.dump(SCENARIO, out)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": scratch,
-               "TMPDIR": scratch, "XDG_CACHE_HOME": os.path.join(scratch, "cache"),
-               "XDG_RUNTIME_DIR": scratch, "GSETTINGS_BACKEND": "memory",
-               "DBUS_SESSION_BUS_ADDRESS": "disabled:", "FAKE_TW_SCENARIO": scenario}
+        app_dir, workspace, env = prepare(scratch, options.bin_dir)
 
+        load_before = load_average()
         app, bare = [], []
-        for run in range(options.runs):
+
+        def run_app():
             app.append(measure([os.path.join(app_dir, "twdesktop")], workspace,
                                {**env, "TWDESKTOP_TRACE_FIRST_GRAPH": "1"},
                                "twdesktop-trace first-graph"))
+
+        def run_bare():
             bare.append(measure([os.path.join(options.bin_dir, "startup-bare")], workspace, env,
-                                "bare-trace first-script"))
+                                "bare-trace first-graph"))
+
+        for run in range(options.runs):
+            for step in ((run_app, run_bare) if run % 2 == 0 else (run_bare, run_app)):
+                step()
             print(f"run {run + 1}: twdesktop {app[-1] * 1000:.0f} ms, "
                   f"bare WebKitGTK {bare[-1] * 1000:.0f} ms", file=sys.stderr)
+        load_after = load_average()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
     app_median, bare_median = statistics.median(app), statistics.median(bare)
     print(f"twdesktop, process start to first graph: median {app_median * 1000:.0f} ms "
           f"of {options.runs}")
-    print(f"bare WebKitGTK window, process start to first script on a static page: median "
+    print(f"bare WebKitGTK window, process start to first frame after its script: median "
           f"{bare_median * 1000:.0f} ms of {options.runs}")
     print(f"ratio: {app_median / bare_median:.2f}")
+    print(f"load average (1, 5, 15 min) before: {load_before}, after: {load_after}")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,10 @@
 // of the application's size with a web view and a static page in it. Like the real page, this
 // one tells the host that it is ready through a script message handler, and the host answers
 // with one script. It prints
-//   bare-trace first-script <seconds>
-// (CLOCK_MONOTONIC) to stderr when that script has been evaluated, the same event that
-// twdesktop's trace hook reports for its first graph, without the CLI run in between.
+//   bare-trace first-graph <seconds>
+// (CLOCK_MONOTONIC) to stderr once that script has been evaluated and the page has produced its
+// next frame (two animation frames), the same event that twdesktop's trace hook reports for its
+// first graph, without the CLI run in between.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -27,7 +28,7 @@ constexpr const char* kPage =
 void PrintNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  (void)std::fprintf(stderr, "bare-trace first-script %lld.%06ld\n",
+  (void)std::fprintf(stderr, "bare-trace first-graph %lld.%06ld\n",
                      static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
   (void)std::fflush(stderr);
 }
@@ -40,7 +41,17 @@ void OnReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer AView)
         JSCValue* value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         if (value != nullptr) g_object_unref(value);
-        PrintNow();
+        webkit_web_view_call_async_javascript_function(
+            WEBKIT_WEB_VIEW(view),
+            "return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));", -1,
+            nullptr, nullptr, nullptr, nullptr,
+            [](GObject* view2, GAsyncResult* result2, gpointer) {
+              JSCValue* done = webkit_web_view_call_async_javascript_function_finish(
+                  WEBKIT_WEB_VIEW(view2), result2, nullptr);
+              if (done != nullptr) g_object_unref(done);
+              PrintNow();
+            },
+            nullptr);
       },
       nullptr);
 }

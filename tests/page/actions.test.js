@@ -3,7 +3,7 @@
 
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage } = require('./support/page');
+const { launchBrowser, openPage, SAMPLE_GRAPH } = require('./support/page');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -39,16 +39,17 @@ describe('commit bar', () => {
   // Typed message -> the node member sent, or null when refused.
   const messages = [
     { typed: 'Fix the build', node: 'Fix the build' },
-    { typed: 'say "hello" twice', node: 'say  hello  twice' },
+    // Quotes reach the host as typed: it passes the message to git as one argument.
+    { typed: 'say "hello" twice', node: 'say "hello" twice' },
     { typed: '   padded   ', node: 'padded' },
-    { typed: '"quoted"', node: 'quoted' },
+    { typed: '"quoted"', node: '"quoted"' },
+    { typed: '" "  ""', node: '" "  ""' },
     { typed: 'keeps  inner   runs', node: 'keeps  inner   runs' },
     { typed: "it's C:\\path ✓ é", node: "it's C:\\path ✓ é" },
     { typed: '', node: null },
     { typed: '    ', node: null },
-    { typed: '" "  ""', node: null },
   ];
-  test('a message is cleaned of double quotes and outer blanks; an empty one is refused', async () => {
+  test('a message keeps its quotes and loses its outer blanks; an empty one is refused', async () => {
     const p = await openPage(browser, { hosted: true });
     for (const m of messages) {
       await p.clearPosted();
@@ -338,7 +339,7 @@ describe('error card', () => {
   });
 
   test('the card covers the graph area only: header buttons and the log line stay usable', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     await p.call('showError', 'No workspace', 'Run `tw init`', false);
     const [canvas, card, box] = await p.page.$$eval('#canvas, #err-card, #err-card .card', (es) => es.map((e) => e.getBoundingClientRect().toJSON()));
     assert.deepEqual(card, canvas);

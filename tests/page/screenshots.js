@@ -1,7 +1,10 @@
 'use strict';
 // Saves screenshots of the page for a look by eye: `node tests/page/screenshots.js`.
 // Writes build/screenshots/page-browser.png (as opened in a browser) and page-loaded.png
-// (a root with five modules and a sidebar of three workspaces), page-error.png and page-diff.png.
+// (a root with five modules and a sidebar of three workspaces), page-error.png and page-diff.png;
+// then, at the window's own page size (900x532) and wider (1200x720): the hosted page before
+// its first graph, a pull running with Cancel, a failed pull with its results on the cards, and
+// the details overlay.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -61,6 +64,41 @@ async function main() {
       { name: 'beacon', diff: '' },
     ] });
     await shoot(hosted, 'page-diff.png');
+
+    for (const [w, h] of [[900, 532], [1200, 720]]) {
+      const size = `${w}x${h}`;
+      const p = await openPage(browser, { hosted: true, width: w - 188, height: h });
+      await shoot(p, `page-loading-${size}.png`);
+      await p.call('loadWorkspaces', LIST);
+      await p.call('loadGraph', GRAPH);
+      await p.page.evaluate(() => {
+        const now = Date.now();
+        window.setRunning([
+          { id: '12', kind: 'pull', workspace: '', repo: '', action: '', command: 'pull --ff-only', startedAt: now - 83000, change: true },
+          { id: '13', kind: 'status', workspace: 'orbit', repo: '', action: '', command: 'workspace status --json --workspace orbit', startedAt: now - 9000, change: false },
+        ]);
+      });
+      await p.page.focus('#pull');
+      await shoot(p, `page-running-${size}.png`);
+      await p.call('setRunning', []);
+      await p.call('loadResults', { results: [
+        { id: 'ledger', ok: false, message: 'error: Your local changes to src/a.c would be overwritten by merge' },
+        { id: 'anchor', ok: true, message: 'Fast-forward' },
+      ] });
+      await p.call('actionFailed', '  pull failed: 1 of 6 repos could not be updated');
+      await shoot(p, `page-failed-${size}.png`);
+      const long = Array.from({ length: 900 }, (_, i) => `remote: Counting objects: ${i + 1}/900 <done>`).join('\n');
+      await p.call('loadDetails', { actions: [
+        { id: '12', kind: 'pull', workspace: '', command: 'pull --ff-only', startedAt: Date.now() - 4000, durationMs: 3120,
+          end: 'exit', exitCode: 1, signal: 0, output: 'Updating ledger...\nerror: Your local changes to src/a.c would be overwritten by merge\nAborting\n1 of 6 repos could not be updated' },
+        { id: '9', kind: 'clone', workspace: 'orbit', command: 'workspace clone orbit', startedAt: Date.now() - 600000, durationMs: 95000,
+          end: 'cancelled', exitCode: 0, signal: 15, output: long },
+        { id: '7', kind: 'status', workspace: '', command: 'workspace status --json', startedAt: Date.now() - 900000, durationMs: 420,
+          end: 'exit', exitCode: 0, signal: 0, output: '' },
+      ] });
+      await shoot(p, `page-details-${size}.png`);
+      if (p.errors.length) throw new Error('page errors: ' + p.errors.join('; '));
+    }
 
     if (plain.errors.length || hosted.errors.length) throw new Error('page errors: ' + plain.errors.concat(hosted.errors).join('; '));
     for (const f of shots) console.log(f);

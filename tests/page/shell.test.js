@@ -5,7 +5,7 @@
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { launchBrowser, openPage, PAGE_FILE } = require('./support/page');
+const { launchBrowser, openPage, PAGE_FILE, SAMPLE_GRAPH } = require('./support/page');
 
 const BROWSER_SUFFIX = '  [no Hostwell: would run the CLI]';
 
@@ -64,19 +64,47 @@ describe('loading', () => {
       kind: 'string',
       value: '{"action":"ready"}',
       ready: ['loadGraph', 'loadWorkspaces', 'setWorkspaceDot', 'showError', 'hideError', 'loadDiff'],
-      // The placeholder graph is already drawn when the host hears of the page.
-      cards: 6,
+      // Hosted, no made-up graph is drawn: the first cards are the host's.
+      cards: 0,
     }]);
     assert.deepEqual(p.errors, []);
     await p.close();
   });
 
-  test('a reload starts over from the placeholder graph and says "ready" again', async () => {
+  test('hosted: an empty graph area with a quiet loading line until the first graph arrives', async () => {
     const p = await openPage(browser, { hosted: true });
+    assert.equal(await p.display('#graph-loading'), 'block');
+    assert.equal(await p.page.textContent('#graph-loading'), 'loading workspace…');
+    assert.equal(await p.page.$eval('#edges', (e) => e.childElementCount), 0);
+    assert.equal(await p.page.textContent('#ws-title'), '—');
+    // A document that is not a graph keeps the wait; the first graph ends it, even an empty one.
+    await p.call('loadGraph', { workspaces: [] });
+    assert.equal(await p.display('#graph-loading'), 'block');
     await p.call('loadGraph', { nodes: [] });
-    await p.page.reload();
+    assert.equal(await p.display('#graph-loading'), 'none');
+    await p.close();
+  });
+
+  test('hosted: the error card replaces the loading line', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('showError', 'Not signed in', '', true);
+    assert.equal(await p.display('#graph-loading'), 'none');
+    await p.close();
+  });
+
+  test('in a browser: no loading line, the placeholder instead', async () => {
+    const p = await openPage(browser);
+    assert.equal(await p.display('#graph-loading'), 'none');
     assert.equal(await p.page.locator('.node').count(), 6);
-    assert.deepEqual((await p.posted()).map((m) => [m.value, m.cards]), [['{"action":"ready"}', 6]]);
+    await p.close();
+  });
+
+  test('a hosted reload starts over from the empty graph area and says "ready" again', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await p.page.reload();
+    assert.equal(await p.page.locator('.node').count(), 0);
+    assert.equal(await p.display('#graph-loading'), 'block');
+    assert.deepEqual((await p.posted()).map((m) => [m.value, m.cards]), [['{"action":"ready"}', 0]]);
     await p.close();
   });
 });
@@ -90,7 +118,7 @@ describe('header buttons', () => {
   ];
 
   test('hosted: each click posts its Bridge message as compact JSON text and logs it', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     for (const c of cases) {
       await p.clearPosted();
       await p.page.click(c.button);
@@ -117,12 +145,13 @@ describe('header buttons', () => {
       ['commit-btn', '✓ Commit', 'Commit (add -A + commit) on every repo with changes'],
       ['diff-btn', '± Diff', 'View uncommitted changes (git diff HEAD)'],
       ['refresh', '↻ Refresh', 'Re-run the CLI (workspace status) and refresh the graph'],
+      ['auto-refresh', 'auto-refresh', 'Refresh the status by itself from time to time'],
     ]);
     await p.close();
   });
 
   test('a click on a card outside its buttons, or on the error card, sends nothing', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     await p.clearPosted();
     await p.page.click('.node[data-node="meadow"] .name');
     await p.call('showError', 'Not signed in', 'Run `tw login`', true);
@@ -137,7 +166,7 @@ describe('host messages', () => {
   const pushOk = '{"type":"result","node":"meadow","action":"push","ok":true}';
 
   test('a successful push result turns that card\'s badge into "pushed" in the clean colours', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     await p.deliver(pushOk);
     assert.equal(await p.logText(), '✓ host: push(meadow) — ok');
     const badge = await p.page.$eval('.node[data-node="meadow"] .badge', (b) => [b.className, b.textContent]);
@@ -157,7 +186,7 @@ describe('host messages', () => {
   ];
   for (const c of logOnly) {
     test(`a ${c.why} only sets the log line`, async () => {
-      const p = await openPage(browser, { hosted: true });
+      const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
       const before = await p.page.$$eval('.badge', (bs) => bs.map((b) => b.className + '/' + b.textContent));
       await p.deliver(c.data);
       assert.equal(await p.logText(), c.line);
@@ -167,7 +196,8 @@ describe('host messages', () => {
   }
 
   test('messages that are not JSON text, or of another type, are dropped without a trace', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await p.call('log', '→ host: ready');
     const dropped = [
       'not json', '', 'null', '0', 'false', '""', '[]', '{"type":"other","nodes":[]}',
       '{"type":"result"', '{"node":"meadow","action":"push","ok":true}',
@@ -184,7 +214,7 @@ describe('host messages', () => {
   });
 
   test('a "graph" message loads its nodes; one without nodes leaves the graph', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     await p.deliver('{"type":"graph"}');
     assert.equal(await p.logText(), 'loadGraph: payload missing nodes[]');
     assert.equal(await p.page.locator('.node').count(), 6);

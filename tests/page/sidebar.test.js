@@ -3,7 +3,7 @@
 
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage } = require('./support/page');
+const { launchBrowser, openPage, SAMPLE_GRAPH } = require('./support/page');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -152,7 +152,7 @@ describe('setWorkspaceDot', () => {
 
 describe('row clicks', () => {
   test('a click makes the row active and asks to switch, also when it already was active', async () => {
-    const p = await openPage(browser, { hosted: true });
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
     await p.call('loadWorkspaces', THREE);
     await p.clearPosted();
     await p.page.click('.ws-item[data-ws="w2"] .nm');

@@ -57,8 +57,20 @@ function installFakeBridge() {
   window.__deliver = (data) => target.dispatchEvent(new MessageEvent('message', { data }));
 }
 
-// Opens the page. hosted: with the fake bridge; width: the graph area's width in CSS pixels.
-async function openPage(browser, { hosted = false, width, height = 1000 } = {}) {
+// Six repositories with the ids and states of the page's own placeholder. Hosted, the page
+// draws no placeholder, so a hosted test that needs cards loads this graph as the host would.
+const SAMPLE_GRAPH = { nodes: [
+  { id: 'keystone', name: 'Keystone', root: true, ref: 'v2.22.5', branch: 'main' },
+  { id: 'lattice', name: 'Lattice', ref: 'main', branch: 'main' },
+  { id: 'meadow', name: 'Meadow', ref: 'main', branch: 'main', dirty: true, ahead: 2, behind: 1 },
+  { id: 'orchard', name: 'Orchard', ref: 'main', branch: 'main' },
+  { id: 'quarry', name: 'Quarry', ref: 'main', branch: 'main' },
+  { id: 'ridge', name: 'Ridge', ref: 'main', branch: 'main' },
+] };
+
+// Opens the page. hosted: with the fake bridge; width: the graph area's width in CSS pixels;
+// graph: a status document loaded through window.loadGraph once the page is up.
+async function openPage(browser, { hosted = false, width, height = 1000, graph } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   const requests = [];
@@ -68,6 +80,7 @@ async function openPage(browser, { hosted = false, width, height = 1000 } = {}) 
   await page.setViewportSize({ width: SIDEBAR_W + (width ?? 912), height });
   if (hosted) await page.addInitScript(installFakeBridge);
   await page.goto(PAGE_URL);
+  if (graph !== undefined) await page.evaluate((g) => window.loadGraph(g), graph);
   return {
     page,
     errors,
@@ -94,4 +107,4 @@ async function setCanvasWidth(p, w) {
   }, w);
 }
 
-module.exports = { launchBrowser, openPage, setCanvasWidth, PAGE_FILE, PAGE_URL };
+module.exports = { launchBrowser, openPage, setCanvasWidth, PAGE_FILE, PAGE_URL, SAMPLE_GRAPH };

@@ -44,4 +44,26 @@ async function strip(page, x, y, width) {
   return decodeRow(png);
 }
 
-module.exports = { strip };
+// How many pixels of two same-sized PNG screenshots differ by more than `tolerance` in any
+// channel. Decoded by the browser itself; rasterising a clipped box may shift anti-aliased
+// corners by a few levels, which a person cannot see and a small tolerance lets pass.
+async function differingPixels(page, pngA, pngB, tolerance) {
+  return page.evaluate(async ([a, b, tol]) => {
+    const pixels = async (b64) => {
+      const img = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+      const c = new OffscreenCanvas(img.width, img.height);
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      return ctx.getImageData(0, 0, img.width, img.height).data;
+    };
+    const [x, y] = await Promise.all([pixels(a), pixels(b)]);
+    if (x.length !== y.length) return -1;
+    let n = 0;
+    for (let i = 0; i < x.length; i += 4) {
+      if (Math.abs(x[i] - y[i]) > tol || Math.abs(x[i + 1] - y[i + 1]) > tol || Math.abs(x[i + 2] - y[i + 2]) > tol) n++;
+    }
+    return n;
+  }, [pngA.toString('base64'), pngB.toString('base64'), tolerance]);
+}
+
+module.exports = { strip, differingPixels };

@@ -1,0 +1,115 @@
+'use strict';
+// The keyboard (refresh keys, Escape, Tab and visible focus) and the auto-refresh switch.
+
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, openPage, SAMPLE_GRAPH } = require('./support/page');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+describe('refresh keys', () => {
+  for (const key of ['F5', 'Control+r', 'Control+R', 'Control+Shift+R']) {
+    test(`${key} asks the host for a fresh status and does not reload the page`, async () => {
+      const p = await openPage(browser, { hosted: true });
+      await p.page.evaluate(() => { window.__stillHere = true; });
+      await p.clearPosted();
+      await p.page.keyboard.press(key);
+      assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"refresh-status"}']);
+      assert.equal(await p.logText(), '→ host: refresh-status');
+      assert.equal(await p.page.evaluate(() => window.__stillHere), true);
+      await p.close();
+    });
+  }
+
+  test('a plain r typed in the commit field is text, not a refresh', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.page.click('#commit-btn');
+    await p.clearPosted();
+    await p.page.keyboard.type('rr');
+    assert.deepEqual(await p.posted(), []);
+    assert.equal(await p.page.inputValue('#commit-msg'), 'rr');
+    await p.close();
+  });
+});
+
+describe('Escape', () => {
+  test('closes the diff overlay, the details overlay and the clone menu', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }] });
+    await p.call('loadDiff', { repos: [] });
+    await p.page.keyboard.press('Escape');
+    assert.equal(await p.display('#diff-overlay'), 'none');
+    await p.call('loadDetails', { actions: [] });
+    await p.page.keyboard.press('Escape');
+    assert.equal(await p.display('#details-overlay'), 'none');
+    await p.page.click('#ws-add');
+    assert.equal(await p.display('#ws-add-menu'), 'block');
+    await p.page.keyboard.press('Escape');
+    assert.equal(await p.display('#ws-add-menu'), 'none');
+    await p.close();
+  });
+});
+
+describe('Tab', () => {
+  test('reaches every header button and the cards, and the focused one shows it', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    const seen = [];
+    for (let i = 0; i < 30; i++) {
+      await p.page.keyboard.press('Tab');
+      seen.push(await p.page.evaluate(() => {
+        const el = document.activeElement;
+        // Past the last stop the focus leaves the page for a moment.
+        if (el === document.body) return { id: 'body', node: null, ring: true };
+        const style = getComputedStyle(el);
+        return { id: el.id, node: el.classList.contains('node') ? el.getAttribute('data-node') : null,
+          ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1 };
+      }));
+    }
+    const ids = seen.map((s) => s.id);
+    for (const id of ['pull', 'commit-btn', 'diff-btn', 'refresh', 'auto-refresh']) assert.ok(ids.includes(id), id);
+    assert.ok(seen.some((s) => s.node === 'keystone'), 'the root card');
+    assert.ok(seen.some((s) => s.node === 'meadow'), 'a module card');
+    assert.deepEqual(seen.filter((s) => !s.ring), [], 'every stop shows its focus');
+    await p.close();
+  });
+
+  test('a focused sidebar row switches with Enter', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }, { id: 'w2', name: 'Two' }] });
+    await p.page.focus('.ws-item[data-ws="w2"]');
+    await p.clearPosted();
+    await p.page.keyboard.press('Enter');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"switch-workspace","node":"w2"}']);
+    await p.close();
+  });
+});
+
+describe('auto-refresh switch', () => {
+  test('hosted: a click posts the new state, the host sets it, and its look follows', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const state = () => p.page.getAttribute('#auto-refresh', 'aria-checked');
+    assert.equal(await state(), 'false');
+    await p.clearPosted();
+    await p.page.click('#auto-refresh');
+    await p.page.click('#auto-refresh');
+    assert.deepEqual((await p.posted()).map((m) => m.value), [
+      '{"action":"set-auto-refresh","node":"on"}', '{"action":"set-auto-refresh","node":"off"}',
+    ]);
+    await p.call('setAutoRefresh', true);
+    assert.equal(await state(), 'true');
+    await p.clearPosted();
+    await p.page.click('#auto-refresh');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"set-auto-refresh","node":"off"}']);
+    await p.call('setAutoRefresh', false);
+    assert.equal(await state(), 'false');
+    await p.close();
+  });
+
+  test('in a browser it is shown off', async () => {
+    const p = await openPage(browser);
+    assert.equal(await p.page.getAttribute('#auto-refresh', 'aria-checked'), 'false');
+    await p.close();
+  });
+});

@@ -1,0 +1,203 @@
+'use strict';
+// How the page reports what actions did: the details overlay, the offer after a failure, the
+// per-repository results on the cards and the host moving the graph to another workspace.
+
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, openPage, SAMPLE_GRAPH } = require('./support/page');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const THREE = { workspaces: [{ id: 'w1', name: 'Alpha' }, { id: 'w2', name: 'Beta' }, { id: 'w3', name: 'Gamma' }] };
+
+const action = (fields) => ({
+  id: '1', kind: 'pull', workspace: 'w2', repo: '', action: '', command: 'pull --ff-only',
+  startedAt: Date.UTC(2026, 11, 11, 9, 30, 5), durationMs: 2400, end: 'exit', exitCode: 0, signal: 0,
+  output: 'Already up to date.', change: true, ...fields,
+});
+
+const blocks = (p) => p.page.$$eval('#details-body .act', (bs) => bs.map((b) => ({
+  command: b.querySelector('h3').textContent,
+  meta: b.querySelector('.act-meta').textContent,
+  end: b.querySelector('.act-end').textContent,
+  bad: b.querySelector('.act-end').classList.contains('bad'),
+  output: b.querySelector('pre').textContent,
+})));
+
+describe('details overlay', () => {
+  test('the details control asks the host; its answer opens the overlay, Close and Escape shut it', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.clearPosted();
+    await p.page.click('#details-btn');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"show-details"}']);
+    assert.equal(await p.logText(), 'loading details…');
+    assert.equal(await p.display('#details-overlay'), 'none');
+    await p.call('loadDetails', { actions: [action({})] });
+    assert.equal(await p.display('#details-overlay'), 'flex');
+    await p.page.click('#details-close');
+    assert.equal(await p.display('#details-overlay'), 'none');
+    await p.call('loadDetails', JSON.stringify({ actions: [] }));
+    assert.equal(await p.page.textContent('#details-body'), 'No action has run yet.');
+    await p.page.keyboard.press('Escape');
+    assert.equal(await p.display('#details-overlay'), 'none');
+    await p.close();
+  });
+
+  // How each end reads, and whether it is shown as a failure.
+  const ends = [
+    { a: { end: 'exit', exitCode: 0 }, text: 'exit code 0', bad: false },
+    { a: { end: 'exit', exitCode: 128 }, text: 'exit code 128', bad: true },
+    { a: { end: 'signal', signal: 9 }, text: 'ended by signal 9', bad: true },
+    { a: { end: 'cancelled' }, text: 'cancelled', bad: true },
+    { a: { end: 'not-started' }, text: 'not started', bad: true },
+  ];
+  test('lists the actions in the host\'s order with command, workspace, time, duration and end', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    const list = ends.map((e, i) => action({ id: String(10 - i), ...e.a }));
+    list[1] = { ...list[1], workspace: '', durationMs: 380, command: 'commit -m "say hi"' };
+    list[2] = { ...list[2], durationMs: 125000 };
+    await p.call('loadDetails', { actions: list });
+    const clock = await p.page.evaluate((t) => {
+      const d = new Date(t);
+      return [d.getHours(), d.getMinutes(), d.getSeconds()].map((v) => String(v).padStart(2, '0')).join(':');
+    }, list[0].startedAt);
+    const got = await blocks(p);
+    assert.deepEqual(got.map((b) => [b.end, b.bad]), ends.map((e) => [e.text, e.bad]));
+    assert.equal(got[0].meta, `Beta · ${clock} · 2.4 s · exit code 0`);
+    assert.equal(got[1].meta, `start folder · ${clock} · 380 ms · exit code 128`);
+    assert.equal(got[2].meta, `Beta · ${clock} · 2:05 · ended by signal 9`);
+    assert.equal(got[1].command, 'commit -m "say hi"');
+    assert.deepEqual(await p.page.$$eval('#details-body .act', (bs) => bs.map((b) => b.getAttribute('data-op'))), ['10', '9', '8', '7', '6']);
+    await p.close();
+  });
+
+  test('the output is shown as text, never as markup', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const output = 'error: <b>bold</b> & <img src=x onerror="window.__ran=1">\nfatal: done';
+    await p.call('loadDetails', { actions: [action({ output }), action({ id: '0', output: '' })] });
+    const got = await blocks(p);
+    assert.equal(got[0].output, output);
+    assert.equal(got[1].output, '(no output)');
+    assert.equal(await p.page.locator('#details-body b, #details-body img').count(), 0);
+    assert.equal(await p.page.evaluate(() => window.__ran), undefined);
+    await p.close();
+  });
+
+  test('a very long output shows its last 200 lines until the user asks for all', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const lines = Array.from({ length: 50000 }, (_, i) => 'line ' + (i + 1));
+    await p.call('loadDetails', { actions: [action({ output: lines.join('\n') })] });
+    let shown = (await blocks(p))[0].output.split('\n');
+    assert.equal(shown.length, 200);
+    assert.equal(shown[0], 'line 49801');
+    assert.equal(shown[199], 'line 50000');
+    assert.equal(await p.page.textContent('.act-more span'), 'showing the last 200 of 50000 lines');
+    await p.page.click('.act-more button');
+    shown = (await blocks(p))[0].output.split('\n');
+    assert.equal(shown.length, 50000);
+    assert.equal(await p.page.locator('.act-more').count(), 0);
+    await p.close();
+  });
+
+  test('exactly 200 lines are shown whole, without the control', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const output = Array.from({ length: 200 }, (_, i) => 'l' + i).join('\n');
+    await p.call('loadDetails', { actions: [action({ output })] });
+    assert.equal((await blocks(p))[0].output, output);
+    assert.equal(await p.page.locator('.act-more').count(), 0);
+    await p.close();
+  });
+
+  test('text that is not JSON is reported and opens nothing', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadDetails', '{"actions":');
+    assert.match(await p.logText(), /^loadDetails error: /);
+    assert.equal(await p.display('#details-overlay'), 'none');
+    await p.close();
+  });
+});
+
+describe('after a failed action', () => {
+  test('the page says what failed and offers the details; the offer asks the host and goes away', async () => {
+    const p = await openPage(browser, { hosted: true });
+    assert.equal(await p.display('#fail-offer'), 'none');
+    await p.call('actionFailed', '  pull failed: 2 of 5 repos could not be updated');
+    assert.equal(await p.logText(), 'pull failed: 2 of 5 repos could not be updated');
+    assert.notEqual(await p.display('#fail-offer'), 'none');
+    assert.ok(await p.page.isVisible('#fail-offer'));
+    await p.clearPosted();
+    await p.page.click('#fail-offer');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"show-details"}']);
+    assert.equal(await p.display('#fail-offer'), 'none');
+    await p.close();
+  });
+
+  test('the offer is withdrawn when the next change starts', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('actionFailed', '  pull failed.');
+    await p.call('setRunning', [{ id: '4', kind: 'status', workspace: '', command: 's', startedAt: Date.now(), change: false }]);
+    assert.notEqual(await p.display('#fail-offer'), 'none');
+    await p.call('setRunning', [{ id: '5', kind: 'pull', workspace: '', command: 'p', startedAt: Date.now(), change: true }]);
+    assert.equal(await p.display('#fail-offer'), 'none');
+    await p.close();
+  });
+});
+
+describe('per-repository results', () => {
+  const badges = (p) => p.page.$$eval('.node', (ns) => ns.map((n) => {
+    const b = n.querySelector('.badge');
+    const m = n.querySelector('.result-msg');
+    return [n.getAttribute('data-node'), b.textContent, b.className, n.title, m ? m.textContent : null];
+  }));
+
+  test('a failed repository shows a failed badge with the message; ok ones keep their state', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    const before = await badges(p);
+    await p.call('loadResults', { results: [
+      { id: 'meadow', ok: false, message: 'merge conflict in <src/a.c>' },
+      { id: 'lattice', ok: true, message: 'fast-forwarded' },
+      { id: 'nowhere', ok: false, message: 'no card' },
+    ], summary: 'x' });
+    const after = await badges(p);
+    assert.deepEqual(after.find((b) => b[0] === 'meadow'), ['meadow', 'failed', 'badge failed', 'merge conflict in <src/a.c>', 'merge conflict in <src/a.c>']);
+    assert.equal(await p.page.getAttribute('.node[data-node="meadow"] .badge', 'title'), 'merge conflict in <src/a.c>');
+    assert.deepEqual(after.filter((b) => b[0] !== 'meadow'), before.filter((b) => b[0] !== 'meadow'));
+    // A second document replaces the message instead of adding one.
+    await p.call('loadResults', JSON.stringify({ results: [{ id: 'meadow', ok: false, message: 'again' }] }));
+    assert.deepEqual(await p.page.$$eval('.node[data-node="meadow"] .result-msg', (ms) => ms.map((m) => m.textContent)), ['again']);
+    // The next graph shows the computed state again.
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await badges(p), before);
+    await p.close();
+  });
+
+  const nothing = [{ payload: {} }, { payload: { results: 'meadow' } }, { payload: null }, { payload: [] }];
+  test('without a results document nothing changes', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    const before = await badges(p);
+    for (const n of nothing) {
+      await p.call('loadResults', n.payload);
+      assert.deepEqual(await badges(p), before, JSON.stringify(n.payload));
+    }
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+});
+
+describe('the host moves the graph', () => {
+  test('showWorkspace highlights that row and sends nothing', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    await p.clearPosted();
+    await p.call('showWorkspace', 'w3');
+    assert.deepEqual(await p.page.$$eval('.ws-item.active', (rs) => rs.map((r) => r.getAttribute('data-ws'))), ['w3']);
+    assert.deepEqual(await p.posted(), []);
+    // A list reloaded afterwards keeps it.
+    await p.call('loadWorkspaces', THREE);
+    assert.deepEqual(await p.page.$$eval('.ws-item.active', (rs) => rs.map((r) => r.getAttribute('data-ws'))), ['w3']);
+    await p.close();
+  });
+});
