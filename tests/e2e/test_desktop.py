@@ -102,18 +102,18 @@ class GeometryTest(unittest.TestCase):
 
 
 class AutoRefreshTest(unittest.TestCase):
-    def make_module(self, app):
-        module = os.path.join(app.workspace, "modules", "core")
-        os.makedirs(os.path.join(module, ".git"))
+    def with_repositories(self, app):
+        """The workspace's folders exist before the program starts, as in a clone."""
+        os.makedirs(os.path.join(app.workspace, "modules", "core", ".git"))
         os.makedirs(os.path.join(app.workspace, "app", ".git"))
-        return module
+        return app, os.path.join(app.workspace, "modules", "core")
 
     def status_runs(self, app):
         return app.commands().count(STATUS)
 
     def test_a_changed_file_in_a_module_reloads_the_graph_without_a_click(self):
-        with start() as app:
-            module = self.make_module(app)
+        app, module = self.with_repositories(start())
+        with app:
             app.wait_status("  status updated.")
             app.find(text="Core")
             before = self.status_runs(app)
@@ -132,8 +132,8 @@ class AutoRefreshTest(unittest.TestCase):
                          what="a status run after a write to .git")
 
     def test_files_that_change_all_the_time_cost_a_run_every_few_seconds(self):
-        with start() as app:
-            module = self.make_module(app)
+        app, module = self.with_repositories(start())
+        with app:
             app.wait_status("  status updated.")
             app.find(text="Core")
             before = self.status_runs(app)
@@ -152,8 +152,8 @@ class AutoRefreshTest(unittest.TestCase):
         os.makedirs(os.path.dirname(settings_path(config)))
         with open(settings_path(config), "w") as out:
             out.write("[refresh]\nauto=false\n")
-        with start(config) as app:
-            module = self.make_module(app)
+        app, module = self.with_repositories(start(config))
+        with app:
             app.wait_status("  status updated.")
             app.find(text="Core")
             before = self.status_runs(app)
