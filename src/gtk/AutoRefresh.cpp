@@ -128,7 +128,7 @@ gboolean TAutoRefresh::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer ASelf) {
 }
 
 gboolean TAutoRefresh::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer ASelf) {
-  static_cast<TAutoRefresh*>(ASelf)->FThrottle.FocusLost();
+  static_cast<TAutoRefresh*>(ASelf)->FThrottle.FocusLost(Now());
   return FALSE;
 }
 

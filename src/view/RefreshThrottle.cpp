@@ -8,14 +8,15 @@ void TRefreshThrottle::FilesChanged(TClock::time_point ANow) {
   if (!FFirstAsk) FFirstAsk = ANow;
 }
 
-void TRefreshThrottle::FocusLost() {
-  FFocusLost = true;
+void TRefreshThrottle::FocusLost(TClock::time_point ANow) {
+  if (!FFocusLostAt) FFocusLostAt = ANow;
 }
 
 void TRefreshThrottle::FocusGained(TClock::time_point ANow) {
-  if (!FFocusLost) return;
-  FFocusLost = false;
-  if (!FFirstAsk) FFirstAsk = ANow;
+  if (!FFocusLostAt) return;
+  const bool LongAway = ANow - *FFocusLostAt >= kMinAway;
+  FFocusLostAt.reset();
+  if (LongAway && !FFirstAsk) FFirstAsk = ANow;
 }
 
 std::optional<TRefreshThrottle::TClock::time_point> TRefreshThrottle::DueAt() const {

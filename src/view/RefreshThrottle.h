@@ -16,12 +16,15 @@ class TRefreshThrottle {
 
   static constexpr std::chrono::milliseconds kSettle{500};
   static constexpr std::chrono::milliseconds kMinGap{4000};
+  // The focus must have been away this long for its return to count: a window that is mapped,
+  // or flicked past by the user, hands the focus back and forth within moments.
+  static constexpr std::chrono::milliseconds kMinAway{1000};
 
   // Something in the workspace's folders changed.
   void FilesChanged(TClock::time_point ANow);
   // The window lost or gained the focus. Gaining it asks for a refresh only after it was lost
-  // once: the window's first showing already loads the page.
-  void FocusLost();
+  // for a while: the window's first showing already loads the page.
+  void FocusLost(TClock::time_point ANow);
   void FocusGained(TClock::time_point ANow);
 
   // When a refresh is due (now or in the past: at once); none while nothing asks for one.
@@ -36,7 +39,7 @@ class TRefreshThrottle {
  private:
   std::optional<TClock::time_point> FFirstAsk;  // the start of the burst not yet refreshed
   std::optional<TClock::time_point> FLastRefresh;
-  bool FFocusLost = false;
+  std::optional<TClock::time_point> FFocusLostAt;
 };
 
 }  // namespace twdesktop

@@ -48,10 +48,16 @@ TEST(RefreshThrottleTest, WhenARefreshIsDue) {
        3000 + kSettle},
       {"focus gained twice asks once",
        {{0, EStep::FocusLost},
-        {100, EStep::FocusGained},
-        {200, EStep::Refreshed},
-        {300, EStep::FocusGained}},
+        {1500, EStep::FocusGained},
+        {1600, EStep::Refreshed},
+        {1700, EStep::FocusGained}},
        std::nullopt},
+      {"focus away for a moment only",
+       {{0, EStep::FocusLost}, {200, EStep::FocusGained}},
+       std::nullopt},
+      {"away since the first of two losses",
+       {{0, EStep::FocusLost}, {900, EStep::FocusLost}, {1200, EStep::FocusGained}},
+       1200 + kSettle},
       {"a busy workspace puts the request off by a gap",
        {{0, EStep::Change}, {500, EStep::Deferred}},
        500 + kGap},
@@ -68,7 +74,7 @@ TEST(RefreshThrottleTest, WhenARefreshIsDue) {
           Throttle.FilesChanged(At);
           break;
         case EStep::FocusLost:
-          Throttle.FocusLost();
+          Throttle.FocusLost(At);
           break;
         case EStep::FocusGained:
           Throttle.FocusGained(At);

@@ -131,6 +131,26 @@ class AutoRefreshTest(unittest.TestCase):
             app.wait_log(lambda log: self.status_runs(app) > before, timeout=15,
                          what="a status run after a write to .git")
 
+    def test_coming_back_to_the_front_reloads_the_graph_but_the_first_showing_does_not(self):
+        with start() as app:
+            app.wait_status("  status updated.")
+            app.find(text="Core")
+            wid = str(app.window_id())
+            root = app._x("search", "--maxdepth", "0", "--name", "").split()[0]
+            # Xvfb has no window manager: the focus moves where xdotool puts it, and it goes
+            # back and forth as the window is first given it.
+            app._x("windowfocus", "--sync", wid)
+            time.sleep(2)
+            self.assertEqual(self.status_runs(app), 1, "the first focus only shows the window")
+            # The pointer leaves too: with the focus on the root window, X hands the keys to
+            # whatever window lies under the pointer.
+            app._x("mousemove", "--sync", "2", "2")
+            app._x("windowfocus", "--sync", root)
+            time.sleep(1.5)
+            app._x("windowfocus", "--sync", wid)
+            app.wait_log(lambda log: self.status_runs(app) == 2, timeout=15,
+                         what="a status run after the focus came back")
+
     def test_files_that_change_all_the_time_cost_a_run_every_few_seconds(self):
         app, module = self.with_repositories(start())
         with app:
