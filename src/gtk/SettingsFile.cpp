@@ -7,7 +7,7 @@ namespace twdesktop {
 namespace {
 
 // Larger than any file this program writes by far: a stray big file is not read into memory.
-constexpr gsize kMaxSettingsBytes = 64 * 1024;
+constexpr gsize kMaxSettingsBytes = gsize{64} * 1024;
 
 }  // namespace
 
