@@ -568,9 +568,9 @@ TEST(FrameActionsTest, AnUnaskedRefreshWaitsForTheWorkspaceToBeIdle) {
 
 TEST(FrameActionsTest, EachGraphShownNamesItsFolderAndDocument) {
   TActionsHarness Harness;
-  const std::string kDoc = R"({"workspace":{"id":"home"},"nodes":[{"id":"a"}]})";
-  const std::string kOtherDoc = R"({"nodes":[{"id":"b"}]})";
-  auto Runner = std::make_shared<TRecordingRunner>([&](const TArgs& AArgs) -> std::string {
+  static constexpr const char* kDoc = R"({"workspace":{"id":"home"},"nodes":[{"id":"a"}]})";
+  static constexpr const char* kOtherDoc = R"({"nodes":[{"id":"b"}]})";
+  auto Runner = std::make_shared<TRecordingRunner>([](const TArgs& AArgs) -> std::string {
     if (AArgs == kList) {
       return R"({"workspaces":[{"id":"home"},{"id":"far","path":"/far/away"},{"id":"none"}]})";
     }
