@@ -16,6 +16,8 @@ packages=(
   chromium nodejs
   # the tools' own style checks
   clang-format clang-tidy
+  # the Debian packages (dependencies found by dpkg-shlibdeps) and their desktop files' checks
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 #include "gtk/ErrorDialog.h"
+#include "gtk/SettingsFile.h"
 #include "gtk/StandaloneContext.h"
 #include "gtk/StartupTrace.h"
 #include "gtk/UserDataFolder.h"
@@ -20,6 +22,8 @@ constexpr int kClientWidth = 900;
 constexpr int kClientHeight = 560;
 constexpr int kMinOuterWidth = 680;
 constexpr int kMinOuterHeight = 420;
+// The name the desktop knows the program by: its desktop entry, icon and metadata.
+constexpr const char* kAppId = "com.tarnwick.twdesktop";
 
 void PaintBlack(GtkWidget* AWindow) {
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
@@ -42,6 +46,12 @@ THostForm::THostForm()
   gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window), kClientWidth, kClientHeight);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_icon_name(GTK_WINDOW(window), kAppId);
+  FSettings = LoadSettings();
+  FGeometry = std::make_unique<TWindowGeometry>(
+      GTK_WINDOW(window),
+      TSizeLimits{kMinOuterWidth, kMinOuterHeight, kClientWidth, kClientHeight});
+  FGeometry->Restore(FSettings);
   // Until the window manager tells us its decoration, the client area carries the whole limit.
   workaround::SetMinimumClientSize(window, kMinOuterWidth, kMinOuterHeight);
   PaintBlack(window);
@@ -75,7 +85,25 @@ void THostForm::FormCreate() {
   // that ends with "/" only at the root.
   const std::string workspace = std::filesystem::current_path().string();
   FView->SetContext(std::make_shared<TStandaloneContext>(workspace));
+
+  FAutoRefresh = std::make_unique<TAutoRefresh>(Window(), *FView, workspace, FSettings.AutoRefresh);
+  FView->SetOnGraphShown(
+      [this](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {
+        FAutoRefresh->GraphShown(AFolder, AStatusJson);
+      });
+  FView->SetAutoRefreshSwitch(FSettings.AutoRefresh, [this](bool AOn) {
+    FSettings.AutoRefresh = AOn;
+    FAutoRefresh->SetOn(AOn);
+    SaveSettingsNow();
+  });
   FView->Activate();
+}
+
+void THostForm::SaveSettingsNow() {
+  FGeometry->Store(FSettings);
+  if (!SaveSettings(FSettings)) {
+    std::cerr << "twdesktop: the settings could not be saved to " << SettingsFilePath() << '\n';
+  }
 }
 
 void THostForm::Show() {
@@ -115,6 +143,7 @@ gboolean THostForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer ASelf) {
       g_usleep(10 * 1000);
     }
   }
+  Self->SaveSettingsNow();
   gtk_main_quit();
   return TRUE;
 }

@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "gtk/AutoRefresh.h"
 #include "gtk/GObjectPtr.h"
 #include "gtk/GtkMainThreadQueue.h"
+#include "gtk/WindowGeometry.h"
+#include "shell/WindowSettings.h"
 #include "view/TarnwickFrame.h"
 
 namespace twdesktop {
@@ -29,12 +32,16 @@ class THostForm {
  private:
   void FormCreate();
   void ReportError(const std::string& AMessage);
+  void SaveSettingsNow();
   static gboolean OnDeleteEvent(GtkWidget* AWindow, GdkEvent* AEvent, gpointer ASelf);
   static gboolean OnConfigure(GtkWidget* AWindow, GdkEventConfigure* AEvent, gpointer ASelf);
 
   GObjectPtr<GtkWidget> FWindow;
   std::shared_ptr<TGtkMainThreadQueue> FQueue;
   std::unique_ptr<TTarnwickFrame> FView;
+  TWindowSettings FSettings;
+  std::unique_ptr<TWindowGeometry> FGeometry;
+  std::unique_ptr<TAutoRefresh> FAutoRefresh;  // declared after the frame: goes first
   int FFrameWidth = -1;  // window decoration around the client area, once known
   int FFrameHeight = -1;
 };

@@ -2,15 +2,46 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "gtk/AllocatorSettings.h"
 #include "gtk/HostForm.h"
 
-// The program reads no command line: GTK is not handed argv, so options such as --display
-// change nothing.
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: twdesktop [--help | --version]\n"
+    "\n"
+    "Tarnwick Desktop - workspace manager. Shows the workspace in the current folder: a graph of\n"
+    "its repositories, every workspace you can reach, and Pull, Commit, Diff and Clone.\n"
+    "\n"
+    "Start it in a workspace folder. It runs the tw CLI found beside its own executable file\n"
+    "(with a package install: /usr/lib/twdesktop/tw), else tw on the PATH.\n"
+    "It remembers its window and the auto-refresh switch in\n"
+    "$XDG_CONFIG_HOME/twdesktop/settings.ini (else ~/.config/twdesktop/settings.ini).\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n";
+
+}  // namespace
+
+// The program reads no other option, and GTK is not handed argv, so options such as --display
+// change nothing. The two it answers need no display: they print and leave before GTK starts.
+int main(int argc, char** argv) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string_view Arg = argv[I];
+    if (Arg == "--version") {
+      (void)std::fputs("twdesktop " TWD_VERSION "\n", stdout);
+      return 0;
+    }
+    if (Arg == "--help") {
+      (void)std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
   // Before any thread exists: a large diff or graph must not leave its size resident for good.
   twdesktop::ReturnLargeBlocksToTheSystem();
+
   gtk_init(nullptr, nullptr);
   g_set_prgname("twdesktop");
 

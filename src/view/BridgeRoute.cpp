@@ -11,7 +11,9 @@ std::vector<TActionCall> RouteBridgeMessage(const TBridgeMessage& AMessage) {
     return SameTextIgnoringAsciiCase(AMessage.Action, AWord);
   };
   using enum EFrameAction;
-  if (Is("ready")) return {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}};
+  if (Is("ready")) {
+    return {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}, {TellAutoRefresh, "", ""}};
+  }
   if (Is("refresh-status")) return {{RefreshShown, "", ""}};
   if (Is("pull-all")) return {{PullWorkspace, "", ""}};
   if (Is("commit-all")) return {{CommitWorkspace, AMessage.Node, ""}};
@@ -21,6 +23,7 @@ std::vector<TActionCall> RouteBridgeMessage(const TBridgeMessage& AMessage) {
   if (Is("login")) return {{DoLogin, AMessage.Node, ""}};
   if (Is("cancel")) return {{CancelOperation, AMessage.Node, ""}};
   if (Is("show-details")) return {{ShowDetails, "", ""}};
+  if (Is("set-auto-refresh")) return {{SetAutoRefresh, AMessage.Node, ""}};
   return {{RunNodeAction, AMessage.Action, AMessage.Node}};
 }
 

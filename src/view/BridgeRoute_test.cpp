@@ -27,12 +27,15 @@ TEST_P(BridgeRouteTest, CallsTheActionsOfTheFirstMatchingRow) {
 INSTANTIATE_TEST_SUITE_P(
     Words, BridgeRouteTest,
     testing::Values(
-        TRouteCase{"Ready", {"ready", "x"}, {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}}},
-        TRouteCase{
-            "ReadyCapitals", {"READY", ""}, {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}}},
+        TRouteCase{"Ready",
+                   {"ready", "x"},
+                   {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}, {TellAutoRefresh, "", ""}}},
+        TRouteCase{"ReadyCapitals",
+                   {"READY", ""},
+                   {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}, {TellAutoRefresh, "", ""}}},
         TRouteCase{"ReadyFirstCapital",
                    {"Ready", ""},
-                   {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}}},
+                   {{LoadWorkspaces, "", ""}, {RefreshStatus, "", ""}, {TellAutoRefresh, "", ""}}},
         TRouteCase{"ReadyLeadingBlank", {" ready", "n"}, {{RunNodeAction, " ready", "n"}}},
         TRouteCase{"ReadyTrailingBlank", {"ready ", ""}, {{RunNodeAction, "ready ", ""}}},
         // Dotless capital I (U+0130) folds to i in some locales; here it is just another byte.
@@ -47,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRouteCase{"SwitchWithoutNode", {"switch-workspace", ""}, {{SwitchWorkspace, "", ""}}},
         TRouteCase{"Cancel", {"Cancel", "17"}, {{CancelOperation, "17", ""}}},
         TRouteCase{"Details", {"show-details", "x"}, {{ShowDetails, "", ""}}},
+        TRouteCase{"AutoRefreshOff", {"set-auto-refresh", "off"}, {{SetAutoRefresh, "off", ""}}},
+        TRouteCase{"AutoRefreshOn", {"Set-Auto-Refresh", "on"}, {{SetAutoRefresh, "on", ""}}},
         TRouteCase{"Clone", {"clone-workspace", "ws3"}, {{CloneWorkspace, "ws3", ""}}},
         TRouteCase{"Login", {"Login", "twk_abc"}, {{DoLogin, "twk_abc", ""}}},
         TRouteCase{"NodeWordKeepsItsCase", {"STATUS", "n1"}, {{RunNodeAction, "STATUS", "n1"}}},

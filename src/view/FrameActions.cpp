@@ -198,6 +198,15 @@ std::optional<std::string> TFrameActions::FolderForChange(bool AIsChange) {
   return It->second;
 }
 
+bool TFrameActions::RefreshShownIfIdle() {
+  if (!FCli) return false;
+  if (FOperations.ReadsStatusOf(FShown) || FOperations.ChangeIn(ShownKey()) != nullptr) {
+    return false;
+  }
+  RefreshStatusIn(FShown);
+  return true;
+}
+
 void TFrameActions::RefreshShown() {
   RefreshStatus(FShown);
 }
@@ -247,6 +256,16 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
           Page.ExecuteScript(R.Script);
           Page.HideError();
           if (!Quiet) Page.SetStatus(kStatusUpdated);
+          if (ASelf.FOnGraphShown) {
+            std::optional<std::string> Folder;
+            if (AOp.WorkspaceId.empty() || AOp.WorkspaceId == ASelf.FStartWorkspaceId) {
+              Folder = std::string();
+            } else if (const auto It = ASelf.FPaths.find(AOp.WorkspaceId);
+                       It != ASelf.FPaths.end()) {
+              Folder = It->second;
+            }
+            ASelf.FOnGraphShown(Folder, R.Text);
+          }
         } else if (AsksForSignIn(R.Outcome.Output)) {
           Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
           if (!Quiet) Page.SetStatus(kStatusNoData);

@@ -48,6 +48,14 @@ class TFrameActions {
   // AId: an operation's id as the page has it; an operation that has ended is no error.
   void CancelOperation(const std::string& AId);
   void ShowDetails();
+  // The refresh that nobody asked for (files changed, the window is back in front): the
+  // workspace shown, unless its status is being read already or a change runs in it, whose end
+  // reloads the graph anyway. True when a read started.
+  bool RefreshShownIfIdle();
+  // Hears every graph the page is given: the folder of the workspace it shows ("" for the
+  // start folder's own, none when it is not cloned here) and its status document.
+  using TGraphShown = std::function<void(const std::optional<std::string>&, const std::string&)>;
+  void SetOnGraphShown(TGraphShown AOnGraphShown) { FOnGraphShown = std::move(AOnGraphShown); }
 
   const TOperationTable& Operations() const { return FOperations; }
   const std::string& ShownWorkspace() const { return FShown; }
@@ -109,6 +117,7 @@ class TFrameActions {
     std::chrono::steady_clock::duration Took{};
   };
   std::deque<TRecord> FHistory;  // newest first
+  TGraphShown FOnGraphShown;
 };
 
 }  // namespace twdesktop

@@ -438,7 +438,8 @@ TEST(WorkspaceSweepTest, StaysSilentWhenThereIsNothingToShow) {
       return S.rfind("window.loadWorkspaces(", 0) == 0;
     });
     EXPECT_EQ(HasList, Case.ListScript);
-    EXPECT_EQ(Scripts.size(), kRefreshScripts.size() + (Case.ListScript ? 1 : 0));
+    // The refresh's scripts, the list's, and the page's auto-refresh switch.
+    EXPECT_EQ(Scripts.size(), kRefreshScripts.size() + (Case.ListScript ? 1 : 0) + 1);
     EXPECT_EQ(Cli.Runs().size(), 2 + Case.SweepRuns);
     EXPECT_EQ(Frame.Log->Statuses(), kRefreshStatuses);
   }
@@ -523,6 +524,76 @@ TEST(WorkspaceSweepTest, RunsOneStatusCommandAtATime) {
                                                  {"workspace", "status", "a", "--json"},
                                                  {"workspace", "status", "c", "--json"},
                                                  {"workspace", "status", "b", "--json"}}));
+}
+
+// The refresh nobody asked for never piles onto a read of the same workspace, nor reads a
+// workspace while a change is half done in it; the change's own end reloads the graph.
+TEST(FrameActionsTest, AnUnaskedRefreshWaitsForTheWorkspaceToBeIdle) {
+  const TArgs kStatus{"workspace", "status", "--json"};
+  const auto StatusRuns = [&](TRecordingRunner& ARunner) {
+    size_t Count = 0;
+    for (const TArgs& Call : ARunner.Calls()) Count += Call == kStatus ? 1 : 0;
+    return Count;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(TFrameActions&)> Running;  // what runs when the refresh is asked for
+    bool Starts;
+  } Cases[] = {
+      {"idle", [](TFrameActions&) {}, true},
+      {"its status is being read", [](TFrameActions& A) { A.RefreshStatus(""); }, false},
+      {"a pull runs in it", [](TFrameActions& A) { A.PullWorkspace(); }, false},
+      {"a card's action runs in it", [](TFrameActions& A) { A.RunNodeAction("push", "n"); }, false},
+      {"the sidebar is read", [](TFrameActions& A) { A.LoadWorkspaces(); }, true},
+  };
+  for (const Case& C : Cases) {
+    TActionsHarness Harness;
+    auto Runner = std::make_shared<TRecordingRunner>(
+        [](const TArgs&) -> std::string { return R"({"nodes":[]})"; });
+    Harness.Actions->SetRunner(Runner);
+    C.Running(*Harness.Actions);
+    const size_t Before = Harness.Actions->Operations().All().size();
+    EXPECT_EQ(Harness.Actions->RefreshShownIfIdle(), C.Starts) << C.Name;
+    EXPECT_EQ(Harness.Actions->Operations().All().size(), Before + (C.Starts ? 1 : 0)) << C.Name;
+    Harness.Settle();
+    // Once idle, it may.
+    const size_t Reads = StatusRuns(*Runner);
+    EXPECT_TRUE(Harness.Actions->RefreshShownIfIdle()) << C.Name;
+    Harness.Settle();
+    EXPECT_EQ(StatusRuns(*Runner), Reads + 1) << C.Name;
+  }
+  TActionsHarness Harness;
+  EXPECT_FALSE(Harness.Actions->RefreshShownIfIdle()) << "no runner";
+}
+
+TEST(FrameActionsTest, EachGraphShownNamesItsFolderAndDocument) {
+  TActionsHarness Harness;
+  static constexpr const char* kDoc = R"({"workspace":{"id":"home"},"nodes":[{"id":"a"}]})";
+  static constexpr const char* kOtherDoc = R"({"nodes":[{"id":"b"}]})";
+  auto Runner = std::make_shared<TRecordingRunner>([](const TArgs& AArgs) -> std::string {
+    if (AArgs == kList) {
+      return R"({"workspaces":[{"id":"home"},{"id":"far","path":"/far/away"},{"id":"none"}]})";
+    }
+    if (AArgs == TArgs{"workspace", "status", "--json"}) return kDoc;
+    if (AArgs.size() == 4 && AArgs[2] == "nowhere") return "No workspace here";
+    return kOtherDoc;
+  });
+  std::vector<std::pair<std::optional<std::string>, std::string>> Shown;
+  Harness.Actions->SetOnGraphShown(
+      [&](const std::optional<std::string>& AFolder, const std::string& ADoc) {
+        Shown.emplace_back(AFolder, ADoc);
+      });
+  Harness.Actions->SetRunner(Runner);
+  Harness.Actions->LoadWorkspaces();
+  Harness.Settle();
+  for (const char* Id : {"", "home", "far", "none", "nowhere"}) {
+    Harness.Actions->RefreshStatus(Id);
+    Harness.Settle();
+  }
+  using TShown = std::pair<std::optional<std::string>, std::string>;
+  EXPECT_EQ(Shown,
+            (std::vector<TShown>{
+                {"", kDoc}, {"", kOtherDoc}, {"/far/away", kOtherDoc}, {std::nullopt, kOtherDoc}}));
 }
 
 TEST(FrameActionsTest, WithoutARunnerOnlyTheNodeActionSaysSoAndNothingStarts) {

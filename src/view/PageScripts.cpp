@@ -63,6 +63,11 @@ std::string ShowWorkspaceScript(std::string_view AWorkspaceId) {
   return "window.showWorkspace(" + JsonStringLiteral(AWorkspaceId) + ")";
 }
 
+std::string SetAutoRefreshScript(bool AOn) {
+  return std::string("if (window.setAutoRefresh) window.setAutoRefresh(") +
+         (AOn ? "true" : "false") + ")";
+}
+
 std::string LoginFailedScript(std::string_view AReason) {
   return "window.loginFailed(" + JsonStringLiteral(AReason) + ")";
 }

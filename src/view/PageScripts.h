@@ -34,5 +34,7 @@ std::string LoadResultsScript(std::string_view AResultsDocument);
 std::string ActionFailedScript(std::string_view AText);
 std::string ShowWorkspaceScript(std::string_view AWorkspaceId);
 std::string LoginFailedScript(std::string_view AReason);
+// The state of the page's auto-refresh switch; a page without the switch is left alone.
+std::string SetAutoRefreshScript(bool AOn);
 
 }  // namespace twdesktop

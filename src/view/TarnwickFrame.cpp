@@ -8,6 +8,7 @@
 #include "view/FrameActions.h"
 #include "view/FrameTexts.h"
 #include "view/PageChannel.h"
+#include "view/PageScripts.h"
 
 namespace twdesktop {
 
@@ -29,6 +30,8 @@ struct TTarnwickFrame::TState {
   std::shared_ptr<ITarnwickContext> Context;
   std::string ViewHtml;  // kept from activation for the navigation once the web view exists
   bool Activated = false;
+  bool AutoRefresh = true;
+  std::function<void(bool)> OnAutoRefreshChanged;
 };
 
 TTarnwickFrame::TTarnwickFrame(TFramePlatform APlatform)
@@ -60,6 +63,20 @@ const TOperationTable& TTarnwickFrame::Operations() const {
 
 void TTarnwickFrame::StopAll() {
   FState->Actions.Operations().StopAll();
+}
+
+bool TTarnwickFrame::RefreshShownIfIdle() {
+  return FState->Actions.RefreshShownIfIdle();
+}
+
+void TTarnwickFrame::SetOnGraphShown(
+    std::function<void(const std::optional<std::string>&, const std::string&)> AOnGraphShown) {
+  FState->Actions.SetOnGraphShown(std::move(AOnGraphShown));
+}
+
+void TTarnwickFrame::SetAutoRefreshSwitch(bool AOn, std::function<void(bool)> AOnChanged) {
+  FState->AutoRefresh = AOn;
+  FState->OnAutoRefreshChanged = std::move(AOnChanged);
 }
 
 void TTarnwickFrame::WebViewCreated(bool ASucceeded) {
@@ -132,6 +149,15 @@ void TTarnwickFrame::WebMessageReceived(const std::optional<std::string>& AText)
         break;
       case EFrameAction::RunNodeAction:
         Actions.RunNodeAction(Call.Argument, Call.Node);
+        break;
+      case EFrameAction::SetAutoRefresh:
+        // Only the two words move the switch; anything else leaves it where it is.
+        if (Call.Argument != "on" && Call.Argument != "off") break;
+        FState->AutoRefresh = Call.Argument == "on";
+        if (FState->OnAutoRefreshChanged) FState->OnAutoRefreshChanged(FState->AutoRefresh);
+        break;
+      case EFrameAction::TellAutoRefresh:
+        FState->Page.ExecuteScript(SetAutoRefreshScript(FState->AutoRefresh));
         break;
     }
   }

@@ -41,6 +41,16 @@ class TTarnwickFrame final : private IWebSurfaceListener {
   // Asks every running action to stop; their completions still arrive.
   void StopAll();
 
+  // The refresh the shell starts by itself (files changed, the window is back in front): see
+  // TFrameActions::RefreshShownIfIdle. Each graph shown is told to AOnGraphShown, so that the
+  // shell knows which folders to watch.
+  bool RefreshShownIfIdle();
+  void SetOnGraphShown(
+      std::function<void(const std::optional<std::string>&, const std::string&)> AOnGraphShown);
+  // The page's switch for that refresh: AOn is its state as the shell keeps it, which the page
+  // is told after "ready"; AOnChanged hears every change the user makes to it.
+  void SetAutoRefreshSwitch(bool AOn, std::function<void(bool)> AOnChanged);
+
  private:
   // The rest of the frame (fields, dispatcher, actions) is private; see TarnwickFrame.cpp.
   void WebViewCreated(bool ASucceeded) override;

@@ -284,3 +284,33 @@ TEST(TarnwickFrameTest, HostileValuesStayOneArgumentAndOneLiteral) {
 
 }  // namespace
 }  // namespace twdesktop
+
+namespace twdesktop {
+namespace {
+
+// The page's switch: the page learns the stored state after "ready", and the shell hears each
+// change the user makes; a word that is neither "on" nor "off" moves nothing.
+TEST(TarnwickFrameTest, TheAutoRefreshSwitchIsToldAndHeard) {
+  for (const bool Stored : {true, false}) {
+    SCOPED_TRACE(Stored);
+    TFakeCli Cli;
+    Cli.SetScenario(Scenario("", R"({"nodes":[]})"));
+    TFrameHarness Frame(Cli);
+    std::vector<bool> Heard;
+    Frame.Frame->SetAutoRefreshSwitch(Stored, [&](bool AOn) { Heard.push_back(AOn); });
+    Frame.Send(R"({"action":"ready"})");
+    Frame.Settle();
+    const std::string Told = std::string("if (window.setAutoRefresh) window.setAutoRefresh(") +
+                             (Stored ? "true" : "false") + ")";
+    EXPECT_TRUE(Contains(Frame.Log->Scripts(), Told));
+    for (const char* Word : {"off", "ON", "yes", "", "on", "off"}) {
+      Frame.Send(std::string(R"({"action":"set-auto-refresh","node":")") + Word + R"("})");
+    }
+    EXPECT_EQ(Heard, (std::vector<bool>{false, true, false}));
+    // Nothing ran for them.
+    EXPECT_TRUE(Frame.Frame->Operations().Empty());
+  }
+}
+
+}  // namespace
+}  // namespace twdesktop
