@@ -22,7 +22,7 @@ bool IsSingleJsonValue(std::string_view AText);
 // object literal as the object's prototype, not as a member, where JSON.parse keeps it. In the
 // code,
 // "<", ">", U+2028 and U+2029 (which a valid document holds only inside strings) are written as
-// escapes, which leaves the value unchanged.
+// escapes and line breaks (only white space there) as blanks, which leaves the value unchanged.
 std::string JsonDocumentArgument(std::string_view ADocument);
 
 }  // namespace twdesktop
