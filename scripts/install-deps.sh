@@ -16,6 +16,8 @@ packages=(
   chromium nodejs
   # the tools' own style checks
   clang-format clang-tidy
+  # the fuzz targets: clang with libFuzzer's runtime
+  clang libclang-rt-14-dev
 )
 
 missing=()
