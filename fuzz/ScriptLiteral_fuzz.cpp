@@ -49,13 +49,15 @@ std::string Hex(std::string_view AText) {
 
 void WriteCase(std::string_view AExpected, std::string_view ALiteral) {
   static FILE* Cases = [] {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): libFuzzer calls the target on one thread
     const char* Path = std::getenv("TWD_FUZZ_LITERAL_CASES");
     return Path != nullptr ? std::fopen(Path, "a") : nullptr;
   }();
   if (Cases == nullptr) return;
   const std::string Line = Hex(AExpected) + "\t" + std::string(ALiteral) + "\n";
-  std::fwrite(Line.data(), 1, Line.size(), Cases);
-  std::fflush(Cases);
+  const bool Saved =
+      std::fwrite(Line.data(), 1, Line.size(), Cases) == Line.size() && std::fflush(Cases) == 0;
+  fuzz::Check(Saved, "the literal cases cannot be written");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "view/FrameTestKit.h"
 
 namespace twdesktop {
@@ -73,10 +77,16 @@ TEST(PageScriptsTest, ResultMessageIsOneJsonObjectWithTheValuesAsSent) {
     ASSERT_FALSE(Doc.HasParseError()) << Message;
     ASSERT_TRUE(Doc.IsObject());
     EXPECT_EQ(Doc.MemberCount(), 4u);
-    EXPECT_STREQ(Doc["type"].GetString(), "result");
-    EXPECT_EQ(std::string(Doc["node"].GetString(), Doc["node"].GetStringLength()), Value);
-    EXPECT_EQ(std::string(Doc["action"].GetString(), Doc["action"].GetStringLength()), Value + "!");
-    EXPECT_TRUE(Doc["ok"].IsTrue());
+    const auto Text = [&Doc](const char* AName) -> std::optional<std::string> {
+      const auto It = Doc.FindMember(AName);
+      if (It == Doc.MemberEnd() || !It->value.IsString()) return std::nullopt;
+      return std::string(It->value.GetString(), It->value.GetStringLength());
+    };
+    EXPECT_EQ(Text("type"), "result");
+    EXPECT_EQ(Text("node"), Value);
+    EXPECT_EQ(Text("action"), Value + "!");
+    const auto Ok = Doc.FindMember("ok");
+    EXPECT_TRUE(Ok != Doc.MemberEnd() && Ok->value.IsTrue());
   }
 }
 
