@@ -108,9 +108,33 @@ async function row(p, label, pageSrc, arg) {
   console.log(`${label.padEnd(34)} ${a.toFixed(1).padStart(8)} ms   plain text ${b.toFixed(1).padStart(8)} ms   ratio ${(a / b).toFixed(2)}`);
 }
 
+// The host's script as it was (the document as object-literal code) next to the way it is now
+// (the document as one string literal that the loader parses), alternating, both timed with the
+// loader's work and the layout. Only the handing over differs.
+async function handOverRow(p, label, loader, documentText, runs = RUNS) {
+  const asCode = `window.${loader}(${documentText})`;
+  const asString = `window.${loader}(${JSON.stringify(documentText)})`;
+  const time = (script) => p.page.evaluate((s) => {
+    const t0 = performance.now();
+    (0, eval)(s);
+    void document.body.offsetHeight;
+    return performance.now() - t0;
+  }, script);
+  const codeTimes = [];
+  const stringTimes = [];
+  for (let i = 0; i < runs; i++) {
+    codeTimes.push(await time(asCode));
+    stringTimes.push(await time(asString));
+  }
+  const a = median(stringTimes);
+  const b = median(codeTimes);
+  console.log(`${label.padEnd(34)} ${a.toFixed(1).padStart(8)} ms   as code    ${b.toFixed(1).padStart(8)} ms   ratio ${(a / b).toFixed(2)}   (${runs} runs)`);
+}
+
 async function main() {
   const browser = await launchBrowser();
   try {
+    const loadBefore = fs.readFileSync('/proc/loadavg', 'utf8').trim();
     const p = await openPage(browser, { width: 1012, height: 800 });
     const graph = bigGraph(1000);
     const diff = bigDiff(100000);
@@ -125,7 +149,10 @@ async function main() {
     await row(p, 'loadDiff, 100,000 lines', 'window.loadDiff(arg.payload);',
       { payload: diffPayload, text: diff });
     await row(p, '  (one span per line, for scale)', NAIVE_DIFF, { payload: diffPayload, text: diff });
-    console.log(`load average after: ${loadAverage()}`);
+    // The graph is quick: three times the runs for the same steadiness.
+    await handOverRow(p, 'loadGraph as a string, 1,000 nodes', 'loadGraph', JSON.stringify(graph), RUNS * 3);
+    await handOverRow(p, 'loadDiff as a string, 100,000 lines', 'loadDiff', JSON.stringify(diffPayload));
+    console.log(`load average before/after: ${loadBefore} / ${loadAverage()}`);
     if (p.errors.length) throw new Error(p.errors.join('; '));
   } finally {
     await browser.close();

@@ -18,6 +18,8 @@ packages=(
   clang-format clang-tidy
   # the Debian packages (dependencies found by dpkg-shlibdeps) and their desktop files' checks
   dpkg-dev file desktop-file-utils appstream
+  # the fuzz targets: clang with libFuzzer's runtime
+  clang libclang-rt-14-dev
 )
 
 missing=()

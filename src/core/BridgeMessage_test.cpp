@@ -38,6 +38,7 @@ TEST(ReadBridgeMessage, ReadsActionAndNodeByTheirJsonKind) {
       {R"({"action":"x","node":"a\udc00b\udfff"})", "x",
        "a\xEF\xBF\xBD"
        "b\xEF\xBF\xBD"},  // lone surrogates
+      {R"({"action":"commit","message":"x","node":"\ud800"})", "commit", "\xEF\xBF\xBD"},
   };
   for (const auto& Case : Cases) {
     const TBridgeReadResult Read = ReadBridgeMessage(Case.Text);
@@ -92,10 +93,9 @@ TEST(ReadBridgeMessage, IgnoresAnythingButOneJsonObject) {
       R"({'action':'ready'})",
       "\xEF\xBB\xBF{\"action\":\"ready\"}",  // byte-order mark
       R"({"action":1e400})",                 // a number the parser cannot hold
-      "{\"action\":\"re\xFF"     // NOLINT(bugprone-suspicious-missing-comma): one text, cut
-      "ady\"}",                  // invalid UTF-8 (the cut ends the hex escape)
-      "{\"action\":\"a\nb\"}",   // raw line break inside a string
-      R"({"action":"\ud800"})",  // high surrogate without its pair
+      "{\"action\":\"re\xFF"    // NOLINT(bugprone-suspicious-missing-comma): one text, cut
+      "ady\"}",                 // invalid UTF-8 (the cut ends the hex escape)
+      "{\"action\":\"a\nb\"}",  // raw line break inside a string
   };
   for (const auto& Text : Texts) {
     const TBridgeReadResult Read = ReadBridgeMessage(Text);

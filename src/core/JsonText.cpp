@@ -4,6 +4,8 @@
 
 #include <cassert>
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "core/TextRules.h"
 
@@ -46,10 +48,75 @@ class TViewStream {
 constexpr unsigned kStrictFlags =
     rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
 
+int HexValue(char AChar) {
+  if (AChar >= '0' && AChar <= '9') return AChar - '0';
+  if (AChar >= 'a' && AChar <= 'f') return AChar - 'a' + 10;
+  if (AChar >= 'A' && AChar <= 'F') return AChar - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the "\uXXXX" escape at AAt, or -1 when there is none there.
+int EscapedUnit(std::string_view AText, size_t AAt) {
+  if (AAt + 6 > AText.size() || AText[AAt] != '\\' || AText[AAt + 1] != 'u') return -1;
+  int Unit = 0;
+  for (size_t I = AAt + 2; I < AAt + 6; ++I) {
+    const int Digit = HexValue(AText[I]);
+    if (Digit < 0) return -1;
+    Unit = Unit * 16 + Digit;
+  }
+  return Unit;
+}
+
+bool IsHighSurrogate(int AUnit) {
+  return AUnit >= 0xD800 && AUnit <= 0xDBFF;
+}
+bool IsLowSurrogate(int AUnit) {
+  return AUnit >= 0xDC00 && AUnit <= 0xDFFF;
+}
+
+// A script engine's JSON.stringify writes a string holding half of a surrogate pair as an
+// escape of that half alone, and the parser refuses the whole text for one of those. Each such
+// escape is rewritten as "\ufffd", six characters for six, so offsets stay where they were.
+// Only escapes inside strings are touched: outside them a backslash is an error either way, and
+// rewriting hex digits as hex digits cannot make an invalid text valid. A copy is made only when
+// there is something to rewrite.
+std::optional<std::string> WithLoneSurrogatesReplaced(std::string_view AText) {
+  std::optional<std::string> Fixed;
+  bool InString = false;
+  for (size_t I = 0; I < AText.size(); ++I) {
+    const char C = AText[I];
+    if (!InString) {
+      InString = C == '"';
+      continue;
+    }
+    if (C == '"') {
+      InString = false;
+      continue;
+    }
+    if (C != '\\') continue;
+    const int Unit = EscapedUnit(AText, I);
+    if (Unit < 0) {
+      ++I;  // a one-letter escape, "\\" and "\"" included
+      continue;
+    }
+    if (IsHighSurrogate(Unit) && IsLowSurrogate(EscapedUnit(AText, I + 6))) {
+      I += 11;  // a pair: one character
+      continue;
+    }
+    if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit)) {
+      if (!Fixed) Fixed.emplace(AText);
+      Fixed->replace(I + 2, 4, "fffd");
+    }
+    I += 5;
+  }
+  return Fixed;
+}
+
 }  // namespace
 
 bool ParseJsonText(std::string_view AText, rapidjson::Document& ADocument, bool ANumbersAsText) {
-  TViewStream Stream(AText);
+  const std::optional<std::string> Fixed = WithLoneSurrogatesReplaced(AText);
+  TViewStream Stream(Fixed ? std::string_view(*Fixed) : AText);
   if (ANumbersAsText) {
     ADocument.ParseStream<kStrictFlags | rapidjson::kParseNumbersAsStringsFlag>(Stream);
   } else {
@@ -59,7 +126,8 @@ bool ParseJsonText(std::string_view AText, rapidjson::Document& ADocument, bool 
 }
 
 bool IsStrictJsonText(std::string_view AText) {
-  TViewStream Stream(AText);
+  const std::optional<std::string> Fixed = WithLoneSurrogatesReplaced(AText);
+  TViewStream Stream(Fixed ? std::string_view(*Fixed) : AText);
   rapidjson::Reader Reader;
   rapidjson::BaseReaderHandler<> Handler;
   // Numbers as text: nothing here needs their value, so no conversion is done.

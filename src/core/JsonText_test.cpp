@@ -88,5 +88,51 @@ TEST(JsonText, StringTextIsValidUtf8) {
   }
 }
 
+// What a script engine's JSON.stringify writes for a string that holds half of a pair.
+TEST(JsonText, ReadsALoneSurrogateAsOneReplacementCharacter) {
+  struct TCase {
+    std::string Json, Text;
+  };
+  const std::string R = "\xEF\xBF\xBD";
+  const std::string Smile = "\xF0\x9F\x98\x80";
+  const std::vector<TCase> Cases = {
+      {R"("\ud800")", R},
+      {R"("\uDBFF")", R},
+      {R"("\udc00")", R},
+      {R"("a\ud800b")", "a" + R + "b"},
+      {R"("\ud800\ud800")", R + R},            // two high halves
+      {R"("\udc00\ud800")", R + R},            // a pair the wrong way round
+      {R"("\ud800\ud83d\ude00")", R + Smile},  // a lone half, then a pair
+      {R"("\ud83d\ude00\ude00")", Smile + R},  // a pair, then a lone half
+      {R"("\ud800\n")", R + "\n"},
+      {R"("\ud800\u0041")", R + "A"},
+      {R"("\\ud800")", "\\ud800"},  // an escaped backslash: no escape follows
+      {R"("\\\ud800")", "\\" + R},
+      {R"("\"\ud800")", "\"" + R},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Json);
+    EXPECT_TRUE(IsStrictJsonText(Case.Json));
+    rapidjson::Document Document;
+    ASSERT_TRUE(ParseJsonText(Case.Json, Document));
+    EXPECT_EQ(JsonStringText(Document), Case.Text);
+  }
+
+  // The rest of the document reads as usual, keys included.
+  rapidjson::Document Document;
+  ASSERT_TRUE(ParseJsonText(R"({"k\ud800":["\udc00",1],"next":"\ud800x"})", Document));
+  ASSERT_TRUE(Document.HasMember("next"));
+  EXPECT_EQ(JsonStringText(Document["next"]), R + "x");
+  EXPECT_TRUE(Document.HasMember(("k" + R).c_str()));
+  EXPECT_EQ(JsonStringText(Document[("k" + R).c_str()][0]), R);
+
+  // Texts that were not JSON stay refused.
+  for (const std::string Text : {R"("\ud800)", R"(\ud800)", R"(["\ud80"])", R"("\ud800" x)"}) {
+    SCOPED_TRACE(Text);
+    EXPECT_FALSE(IsStrictJsonText(Text));
+    EXPECT_FALSE(ParseJsonText(Text, Document));
+  }
+}
+
 }  // namespace
 }  // namespace twdesktop

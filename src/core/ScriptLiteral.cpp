@@ -97,6 +97,9 @@ std::string JsonDocumentArgument(std::string_view ADocument) {
     const char C = ADocument[I];
     if (C == '<' || C == '>') {
       AppendUnicodeEscape(Result, static_cast<unsigned char>(C));
+    } else if (C == '\n' || C == '\r') {
+      // Only white space between tokens can be a line break here: the script stays one line.
+      Result += ' ';
     } else if (C == '\xE2' && AppendSeparatorEscape(ADocument, I, Result)) {
       I += 2;
     } else {

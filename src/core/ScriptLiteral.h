@@ -17,9 +17,12 @@ std::string JsonStringLiteral(std::string_view AText);
 bool IsSingleJsonValue(std::string_view AText);
 
 // The JSON document as code when it is one valid JSON value; otherwise the same text as a
-// string literal, so the page's loader reports the error instead of running it. In the code,
+// string literal, so the page's loader reports the error instead of running it. Only for
+// documents whose member names the host chose: a script engine reads a "__proto__" member of an
+// object literal as the object's prototype, not as a member, where JSON.parse keeps it. In the
+// code,
 // "<", ">", U+2028 and U+2029 (which a valid document holds only inside strings) are written as
-// escapes, which leaves the value unchanged.
+// escapes and line breaks (only white space there) as blanks, which leaves the value unchanged.
 std::string JsonDocumentArgument(std::string_view ADocument);
 
 }  // namespace twdesktop

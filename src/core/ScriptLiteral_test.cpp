@@ -97,11 +97,13 @@ TEST(JsonDocumentArgument, HandsOverAValidDocumentAsCodeWithTheSameValue) {
       "{\"note\":\"line\xE2\x80\xA8sep\xE2\x80\xA9para\"}",
       "{\"emoji\":\"\xF0\x9F\x98\x80\",\"esc\":\"\\u003c\\n\"}",
       "{\"a\":1,\"a\":2}",
+      "\t\t2\n\n\n",
   };
   for (const auto& Document : Documents) {
     const std::string Code = JsonDocumentArgument(Document);
     SCOPED_TRACE(Code);
     ExpectSafeForScript(Code, EWhiteSpace::Allowed);
+    EXPECT_EQ(Code.find_first_of("\r\n"), std::string::npos) << "a script is one line";
     ASSERT_TRUE(Canonical(Document).has_value());
     EXPECT_EQ(Canonical(Code), Canonical(Document));
   }

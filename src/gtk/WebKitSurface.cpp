@@ -114,6 +114,7 @@ bool TWebKitSurface::CreateView(const std::string& AUserDataFolder) {
   webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(FView.get()), &black);
   g_signal_connect(FView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(FView.get(), "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(FView.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   gtk_box_pack_start(GTK_BOX(FBox.get()), FView.get(), TRUE, TRUE, 0);
   gtk_widget_show(FView.get());
   return true;
@@ -223,6 +224,20 @@ gboolean TWebKitSurface::OnDecidePolicy(WebKitWebView* AView, WebKitPolicyDecisi
                            GDK_CURRENT_TIME, nullptr);
   }
   return TRUE;
+}
+
+void TWebKitSurface::OnWebProcessTerminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason AReason,
+                                            gpointer ASelf) {
+  auto* self = static_cast<TWebKitSurface*>(ASelf);
+  if (self->FListener == nullptr) return;
+  // Crashed, killed, or over the memory limit: for the user the page is gone either way. Said
+  // on standard error too, for whoever has to find out why.
+  g_printerr("twdesktop: the web process ended (%s)\n",
+             AReason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed or killed"
+             : AReason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                   : "ended on request");
+  self->Guarded([self] { self->FListener->WebProcessEnded(); });
 }
 
 GtkWidget* TWebKitSurface::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {

@@ -50,6 +50,8 @@ class TWebKitSurface final : public IWebSurface {
   static gboolean OnDecidePolicy(WebKitWebView* AView, WebKitPolicyDecision* ADecision,
                                  WebKitPolicyDecisionType AType, gpointer ASelf);
   static GtkWidget* OnCreate(WebKitWebView* AView, WebKitNavigationAction* AAction, gpointer ASelf);
+  static void OnWebProcessTerminated(WebKitWebView* AView,
+                                     WebKitWebProcessTerminationReason AReason, gpointer ASelf);
 
   TErrorSink FOnError;
   TScriptObserver FObserver;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "view/FrameTestKit.h"
+#include "view/PageScripts.h"
 
 namespace twdesktop {
 namespace {
@@ -30,7 +31,7 @@ std::vector<TArgs> Sorted(std::vector<TArgs> ARuns) {
 }
 
 constexpr const char* kStatusDocument = R"({"nodes":[{"id":"root"}]})";
-const std::string kGraphScript = std::string("window.loadGraph(") + kStatusDocument + ")";
+const std::string kGraphScript = LoadGraphScript(kStatusDocument);
 const TArgs kOwnStatus = {"workspace", "status", "--json"};
 const TArgs kList = {"workspace", "list", "--json"};
 // What a refresh that follows a successful action adds when the status document arrives.
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {kDiff},
                     {kDiffStart, "  diff loaded."},
-                    {R"(window.loadDiff({"repos":[{"files":[]}]}))"},
+                    {LoadDiffScript(R"({"repos":[{"files":[]}]})")},
                     {}},
         TActionCase{"DiffWithoutBraces",
                     R"({"action":"diff-all"})",
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {{"workspace", "status", "ws-7", "--json"}},
                     {"  workspace status ws-7 --json ...", "  status updated."},
-                    {R"(window.loadGraph({"nodes":[]}))", "window.hideError()"},
+                    {LoadGraphScript(R"({"nodes":[]})"), "window.hideError()"},
                     {}},
         // Between the braces but not JSON: still "updated"; the page's loader gets a text and
         // reports it, instead of running it.
@@ -392,8 +393,7 @@ TEST(WorkspaceSweepTest, ListReachesThePageThenOneScriptColoursEveryDotInListOrd
   EXPECT_EQ(SweepRuns, (TTexts{"b", "a", "b", "c"}));
 
   const TTexts Scripts = Frame.Log->Scripts();
-  const auto ListAt =
-      std::find(Scripts.begin(), Scripts.end(), "window.loadWorkspaces(" + List + ")");
+  const auto ListAt = std::find(Scripts.begin(), Scripts.end(), LoadWorkspacesScript(List));
   const auto DotsAt = std::find_if(Scripts.begin(), Scripts.end(), [](const std::string& S) {
     return S.rfind("window.setWorkspaceDot(", 0) == 0;
   });

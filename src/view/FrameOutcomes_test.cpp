@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "view/FrameTestKit.h"
+#include "view/PageScripts.h"
 
 namespace twdesktop {
 namespace {
@@ -259,7 +260,7 @@ TEST(ResultsDocumentTest, MarksEachRepositoryWhenTheCliSaysAndNothingOtherwise) 
     TFrameHarness Frame(Cli);
     Frame.Send(R"({"action":"pull-all"})");
     Frame.Settle();
-    EXPECT_EQ(Has(Frame.Log->Scripts(), "window.loadResults(" + Results + ")"), Case.Marks);
+    EXPECT_EQ(Has(Frame.Log->Scripts(), LoadResultsScript(Results)), Case.Marks);
   }
 }
 

@@ -304,6 +304,7 @@ class TFrameHarness {
     Platform.ShowErrorBox = [Boxes = FErrorBoxes](const std::string& AText) {
       Boxes->push_back(AText);
     };
+    Platform.Now = [Now = Clock] { return *Now; };
     Frame = std::make_unique<TTarnwickFrame>(std::move(Platform));
     if (AOptions.WithContext) {
       Frame->SetContext(std::make_shared<TTestContext>(
@@ -341,6 +342,9 @@ class TFrameHarness {
   std::shared_ptr<TSurfaceLog> Log;
   std::shared_ptr<TTestQueue> Queue;
   std::shared_ptr<std::vector<std::string>> Asked;
+  // The frame's clock: it stands still until a test moves it.
+  std::shared_ptr<std::chrono::steady_clock::time_point> Clock =
+      std::make_shared<std::chrono::steady_clock::time_point>();
   std::unique_ptr<TTarnwickFrame> Frame;
 
  private:

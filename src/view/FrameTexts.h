@@ -67,6 +67,14 @@ inline std::string NotClonedHereText(std::string_view AWorkspace) {
 inline std::string WebViewFailedText(std::string_view AReason) {
   return "  the page cannot be shown: " + std::string(AReason);
 }
+// The process that runs the page ended (killed, crashed, out of memory).
+inline constexpr std::string_view kPageReloaded =
+    "  the page stopped (its web process ended) and was reloaded.";
+inline constexpr std::string_view kPageLost =
+    "  the page stopped again right after a reload: restart the app.";
+inline constexpr std::string_view kPageLostBox =
+    "The page stopped again right after it was reloaded, so it is not reloaded any more. "
+    "Restart the app to go on working.";
 
 // What a finished pull, commit or clone reports when the CLI printed no Summary line.
 inline constexpr std::string_view kPullDefault = "pull complete";

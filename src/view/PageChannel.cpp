@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "view/PageScripts.h"
+#include "view/StatusStripText.h"
 
 namespace twdesktop {
 
@@ -34,8 +35,30 @@ void TPageChannel::PostWebMessage(const std::string& AMessage) {
   if (FState == EWebViewState::Created) FSurface->PostWebMessage(AMessage);
 }
 
+void TPageChannel::PageLost() {
+  if (FState == EWebViewState::Created) FState = EWebViewState::Failed;
+}
+
 void TPageChannel::SetStatus(std::string_view AText) {
-  FSurface->SetStatusText(std::string(AText));
+  if (FHeld) {
+    FWithheld = std::string(AText);
+    return;
+  }
+  FSurface->SetStatusText(StatusStripText(AText));
+}
+
+void TPageChannel::HoldStatus(std::string_view AText) {
+  FHeld = false;
+  FWithheld.reset();
+  SetStatus(AText);
+  FHeld = true;
+}
+
+void TPageChannel::ReleaseStatus() {
+  // Without a page, a notice held is the last word: no user action can follow it.
+  if (!FHeld || FState == EWebViewState::Failed) return;
+  FHeld = false;
+  if (FWithheld) SetStatus(*std::exchange(FWithheld, std::nullopt));
 }
 
 void TPageChannel::ShowError(std::string_view ATitle, std::string_view AHint, bool AShowSignIn) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,19 @@ class TPageChannel {
   void StartCreation(const std::string& AUserDataFolder, IWebSurfaceListener& AListener);
   // Records the outcome of the creation under way; true when the web view now exists.
   bool CreationEnded(bool ASucceeded);
+  // The page is gone for good: from now on scripts and messages are dropped.
+  void PageLost();
 
   void NavigateToHtml(const std::string& AHtml);
   void ExecuteScript(const std::string& AScript);
   void PostWebMessage(const std::string& AMessage);
+  // Bounded to what one line of the strip can show; the frame's history keeps the whole text.
   void SetStatus(std::string_view AText);
+  // Shows a text that the texts set after it do not replace until ReleaseStatus: a notice the
+  // user must get to read although work that runs meanwhile reports on the strip. The last text
+  // withheld is shown on release.
+  void HoldStatus(std::string_view AText);
+  void ReleaseStatus();
   std::string CreationError() const { return FSurface->CreationError(); }
 
   // The page's error card.
@@ -38,6 +47,8 @@ class TPageChannel {
  private:
   std::unique_ptr<IWebSurface> FSurface;
   EWebViewState FState = EWebViewState::NotCreated;
+  bool FHeld = false;
+  std::optional<std::string> FWithheld;
 };
 
 }  // namespace twdesktop

@@ -6,22 +6,32 @@ namespace twdesktop {
 
 namespace {
 
+// A document the host wrote itself: its member names are the host's, so as code it has the
+// value its JSON text says.
 std::string CallWithDocument(std::string_view AFunction, std::string_view ADocument) {
   return "window." + std::string(AFunction) + "(" + JsonDocumentArgument(ADocument) + ")";
+}
+
+// A document the CLI printed always travels as one string literal, which the loader parses.
+// As code it would not always mean what its JSON text says: an object literal takes a
+// "__proto__" member for the object's prototype, and two of them are a syntax error, so the
+// loader would see other members than the document has, or never run at all.
+std::string CallWithCliDocument(std::string_view AFunction, std::string_view ADocument) {
+  return "window." + std::string(AFunction) + "(" + JsonStringLiteral(ADocument) + ")";
 }
 
 }  // namespace
 
 std::string LoadGraphScript(std::string_view AStatusDocument) {
-  return CallWithDocument("loadGraph", AStatusDocument);
+  return CallWithCliDocument("loadGraph", AStatusDocument);
 }
 
 std::string LoadWorkspacesScript(std::string_view AListDocument) {
-  return CallWithDocument("loadWorkspaces", AListDocument);
+  return CallWithCliDocument("loadWorkspaces", AListDocument);
 }
 
 std::string LoadDiffScript(std::string_view ADiffDocument) {
-  return CallWithDocument("loadDiff", ADiffDocument);
+  return CallWithCliDocument("loadDiff", ADiffDocument);
 }
 
 std::string WorkspaceDotCall(std::string_view AWorkspaceId, std::string_view AState) {
@@ -52,7 +62,7 @@ std::string LoadDetailsScript(std::string_view ADetailsJson) {
 }
 
 std::string LoadResultsScript(std::string_view AResultsDocument) {
-  return CallWithDocument("loadResults", AResultsDocument);
+  return CallWithCliDocument("loadResults", AResultsDocument);
 }
 
 std::string ActionFailedScript(std::string_view AText) {

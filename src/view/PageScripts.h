@@ -7,8 +7,9 @@ namespace twdesktop {
 
 // The scripts and messages the frame sends to the page. Every text value goes in as a JSON
 // string literal, so nothing a CLI or the page hands us can end the call early or add code.
-// A CLI document goes in as code only when it is one valid JSON value; otherwise as a string
-// literal, which the page's loader then reports as an error.
+// A CLI document goes in as a string literal holding its text (made valid UTF-8), which the
+// page's loader parses: the value it sees is what JSON.parse makes of the text, and a text that
+// is no JSON is reported by the loader. Documents the frame builds itself go in as code.
 
 std::string LoadGraphScript(std::string_view AStatusDocument);
 std::string LoadWorkspacesScript(std::string_view AListDocument);

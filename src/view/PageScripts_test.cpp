@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "view/FrameTestKit.h"
 
 namespace twdesktop {
@@ -73,53 +77,58 @@ TEST(PageScriptsTest, ResultMessageIsOneJsonObjectWithTheValuesAsSent) {
     ASSERT_FALSE(Doc.HasParseError()) << Message;
     ASSERT_TRUE(Doc.IsObject());
     EXPECT_EQ(Doc.MemberCount(), 4u);
-    EXPECT_STREQ(Doc["type"].GetString(), "result");
-    EXPECT_EQ(std::string(Doc["node"].GetString(), Doc["node"].GetStringLength()), Value);
-    EXPECT_EQ(std::string(Doc["action"].GetString(), Doc["action"].GetStringLength()), Value + "!");
-    EXPECT_TRUE(Doc["ok"].IsTrue());
+    const auto Text = [&Doc](const char* AName) -> std::optional<std::string> {
+      const auto It = Doc.FindMember(AName);
+      if (It == Doc.MemberEnd() || !It->value.IsString()) return std::nullopt;
+      return std::string(It->value.GetString(), It->value.GetStringLength());
+    };
+    EXPECT_EQ(Text("type"), "result");
+    EXPECT_EQ(Text("node"), Value);
+    EXPECT_EQ(Text("action"), Value + "!");
+    const auto Ok = Doc.FindMember("ok");
+    EXPECT_TRUE(Ok != Doc.MemberEnd() && Ok->value.IsTrue());
   }
 }
 
-// A document the CLI printed is code only when it is one JSON value; anything else between the
-// braces reaches the loader as a text it cannot mistake for code.
-TEST(PageScriptsTest, DocumentsGoInAsCodeOnlyWhenTheyAreValidJson) {
-  struct TCase {
-    std::string Document;
-    bool AsCode;
-  } Cases[] = {
-      {"{\"nodes\":[]}", true},
-      {"{ \"a\" : [1, 2] }", true},
-      {"{}", true},
-      {"{\"a\":1}); alert(1); ({", false},
-      {"{not json}", false},
-      {"{\"a\":\"</script>\"}", true},
+// Whatever the CLI printed reaches the loader as one string literal holding that text, so the
+// page parses it itself: valid or not, and whatever member names it uses.
+TEST(PageScriptsTest, CliDocumentsGoInAsOneStringLiteralOfTheirText) {
+  const std::vector<std::string> Documents = {
+      "{\"nodes\":[]}",
+      "{ \"a\" : [1, 2] }",
+      "{\"__proto__\":{\"nodes\":[]}}",
+      "{\"__proto__\":1,\"__proto__\":2}",
+      "{\"nodes\":[{\"id\":\"a\",\"__proto__\":{\"dirty\":true}}]}",
+      "{\"a\":1}); alert(1); ({",
+      "{not json}",
+      "{\"a\":\"</script>\"}",
+      "{\"a\":\"\u2028\"}",
   };
-  for (const TCase& Case : Cases) {
-    for (const auto& [Build, Name] : {std::pair{&LoadGraphScript, "loadGraph"},
-                                      std::pair{&LoadWorkspacesScript, "loadWorkspaces"},
-                                      std::pair{&LoadDiffScript, "loadDiff"}}) {
-      const std::string Script = Build(Case.Document);
+  for (const std::string& Document : Documents) {
+    for (const auto& [Build, Name] :
+         {std::pair{&LoadGraphScript, "loadGraph"},
+          std::pair{&LoadWorkspacesScript, "loadWorkspaces"},
+          std::pair{&LoadDiffScript, "loadDiff"}, std::pair{&LoadResultsScript, "loadResults"}}) {
+      const std::string Script = Build(Document);
+      SCOPED_TRACE(Script);
+      EXPECT_FALSE(HasRawBreakout(Script));
       const std::string Head = std::string("window.") + Name + "(";
-      ASSERT_EQ(Script.substr(0, Head.size()), Head) << Script;
-      ASSERT_EQ(Script.back(), ')') << Script;
+      ASSERT_EQ(Script.substr(0, Head.size()), Head);
+      ASSERT_EQ(Script.back(), ')');
       const std::string Argument = Script.substr(Head.size(), Script.size() - Head.size() - 1);
-      if (Case.AsCode && Case.Document.find("</") == std::string::npos) {
-        EXPECT_EQ(Argument, Case.Document);
-        continue;
-      }
       rapidjson::Document Doc;
       Doc.Parse(Argument.c_str(), Argument.size());
-      ASSERT_FALSE(Doc.HasParseError()) << Argument;
-      if (Case.AsCode) {
-        // Still the same document, only with "</" written so that it cannot close a script.
-        EXPECT_TRUE(Doc.IsObject()) << Argument;
-        EXPECT_EQ(Argument.find("</"), std::string::npos) << Argument;
-      } else {
-        ASSERT_TRUE(Doc.IsString()) << Argument;
-        EXPECT_EQ(Doc.GetString(), Case.Document);
-      }
+      ASSERT_FALSE(Doc.HasParseError());
+      ASSERT_TRUE(Doc.IsString());
+      EXPECT_EQ(std::string(Doc.GetString(), Doc.GetStringLength()), Document);
     }
   }
+}
+
+// What the frame writes itself has member names of its own choosing and goes in as code.
+TEST(PageScriptsTest, FrameDocumentsGoInAsCode) {
+  EXPECT_EQ(SetRunningScript("[{\"kind\":\"pull\"}]"), "window.setRunning([{\"kind\":\"pull\"}])");
+  EXPECT_EQ(LoadDetailsScript("{\"actions\":[]}"), "window.loadDetails({\"actions\":[]})");
 }
 
 }  // namespace

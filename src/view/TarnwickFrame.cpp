@@ -18,7 +18,9 @@ struct TTarnwickFrame::TState {
         Actions(Page, std::move(APlatform.Queue)),
         UserDataFolder(std::move(APlatform.UserDataFolder)),
         LoadViewHtml(std::move(APlatform.LoadViewHtml)),
-        ShowErrorBox(std::move(APlatform.ShowErrorBox)) {}
+        ShowErrorBox(std::move(APlatform.ShowErrorBox)),
+        Now(APlatform.Now ? std::move(APlatform.Now)
+                          : [] { return std::chrono::steady_clock::now(); }) {}
 
   // Declared before the actions so that the actions, and with them every completion still on
   // its way, are shut off before the surface goes.
@@ -27,11 +29,14 @@ struct TTarnwickFrame::TState {
   std::function<std::string()> UserDataFolder;
   std::function<std::string()> LoadViewHtml;
   std::function<void(const std::string&)> ShowErrorBox;
+  std::function<std::chrono::steady_clock::time_point()> Now;
   std::shared_ptr<ITarnwickContext> Context;
   std::string ViewHtml;  // kept from activation for the navigation once the web view exists
   bool Activated = false;
   bool AutoRefresh = true;
   std::function<void(bool)> OnAutoRefreshChanged;
+  // When the page was last loaded again after its process ended.
+  std::optional<std::chrono::steady_clock::time_point> Reloaded;
 };
 
 TTarnwickFrame::TTarnwickFrame(TFramePlatform APlatform)
@@ -95,6 +100,31 @@ void TTarnwickFrame::WebViewCreated(bool ASucceeded) {
 
 namespace {
 
+// A page whose process ends again this soon after it was loaded anew would most likely keep
+// ending (a page that exhausts memory, a broken graphics driver): reloading it would only loop.
+constexpr std::chrono::seconds kQuickRepeat{10};
+
+}  // namespace
+
+void TTarnwickFrame::WebProcessEnded() {
+  TState& S = *FState;
+  if (S.Page.State() != EWebViewState::Created) return;
+  const auto Now = S.Now();
+  if (S.Reloaded && Now - *S.Reloaded < kQuickRepeat) {
+    S.Page.PageLost();
+    S.Page.HoldStatus(kPageLost);
+    if (S.ShowErrorBox) S.ShowErrorBox(std::string(kPageLostBox));
+    return;
+  }
+  S.Reloaded = Now;
+  // The reloaded page says "ready", which loads the workspaces and the graph again. Their texts
+  // would replace the notice within moments, so it stays until the user acts.
+  S.Page.HoldStatus(kPageReloaded);
+  S.Page.NavigateToHtml(S.ViewHtml);
+}
+
+namespace {
+
 std::string OneLine(std::string AText) {
   for (char& C : AText) {
     if (C == '\n' || C == '\r') C = ' ';
@@ -115,6 +145,10 @@ void TTarnwickFrame::WebMessageReceived(const std::optional<std::string>& AText)
   }
   TFrameActions& Actions = FState->Actions;
   for (const TActionCall& Call : RouteBridgeMessage(Read.Message)) {
+    // The start-up load keeps a notice on the strip; whatever the user asks for next shows.
+    if (Call.Action != EFrameAction::LoadWorkspaces && Call.Action != EFrameAction::RefreshStatus) {
+      FState->Page.ReleaseStatus();
+    }
     switch (Call.Action) {
       case EFrameAction::LoadWorkspaces:
         Actions.LoadWorkspaces();

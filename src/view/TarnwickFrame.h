@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ struct TFramePlatform {
   std::function<std::string()> LoadViewHtml;    // the page text; empty when the program has none
   // Shows a modal error box with the program's caption; may be empty (tests).
   std::function<void(const std::string&)> ShowErrorBox;
+  // The clock that tells a page that keeps stopping from one that stopped once; the steady
+  // clock when empty.
+  std::function<std::chrono::steady_clock::time_point()> Now;
 };
 
 // The view frame: loads the page into the web surface, reads the page's messages and runs each
@@ -55,6 +59,7 @@ class TTarnwickFrame final : private IWebSurfaceListener {
   // The rest of the frame (fields, dispatcher, actions) is private; see TarnwickFrame.cpp.
   void WebViewCreated(bool ASucceeded) override;
   void WebMessageReceived(const std::optional<std::string>& AText) override;
+  void WebProcessEnded() override;
 
   struct TState;
   std::unique_ptr<TState> FState;

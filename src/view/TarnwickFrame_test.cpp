@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "view/FrameTestKit.h"
+#include "view/FrameTexts.h"
 
 namespace twdesktop {
 namespace {
@@ -114,6 +115,72 @@ TEST(TarnwickFrameTest, RejectedMessagesRunNothingSayWhyOnStandardErrorAndLaterO
   Frame.Send(" \r\n\t{\"action\":\"refresh-status\"} \n");
   Frame.Settle();
   EXPECT_EQ(Cli.RunArgs(), (std::vector<TArgs>{{"workspace", "status", "--json"}}));
+}
+
+// The process behind the page ended: the page comes back, the strip says so until the user
+// acts, and the next action works. A page that ends again at once is not reloaded in a loop.
+TEST(TarnwickFrameTest, APageWhoseProcessEndedIsReloadedOnceInAWhile) {
+  TFakeCli Cli;
+  Cli.SetScenario(Scenario(R"({"args":"workspace status --json","output":"{\"nodes\":[]}"})",
+                           R"({"workspaces":[]})"));
+  TFrameHarness Frame(Cli);
+  const auto Navigations = [&] { return Frame.Log->Texts(ESurfaceEvent::Navigate).size(); };
+  ASSERT_EQ(Navigations(), 1u);
+
+  Frame.Log->Listener->WebProcessEnded();
+  EXPECT_EQ(Navigations(), 2u);
+  EXPECT_EQ(Frame.Log->Texts(ESurfaceEvent::Navigate).back(), kPageHtml);
+  EXPECT_EQ(Frame.Log->LastStatus(), kPageReloaded);
+
+  // The reloaded page's start-up load runs and reaches the page; the notice stays.
+  Frame.Send(R"({"action":"ready"})");
+  Frame.Settle();
+  EXPECT_EQ(Sorted(Cli.RunArgs()),
+            Sorted({{"workspace", "list", "--json"}, {"workspace", "status", "--json"}}));
+  const std::vector<std::string> Scripts = Frame.Log->Scripts();
+  EXPECT_TRUE(std::any_of(Scripts.begin(), Scripts.end(), [](const std::string& AScript) {
+    return AScript.starts_with("window.loadGraph(");
+  }));
+  EXPECT_EQ(Frame.Log->LastStatus(), kPageReloaded);
+
+  // The user's next action shows its own texts again.
+  Frame.Send(R"({"action":"refresh-status"})");
+  Frame.Settle();
+  EXPECT_EQ(Cli.RunArgs().size(), 3u);
+  EXPECT_EQ(Frame.Log->LastStatus(), "  status updated.");
+
+  // Much later it may end once more, and is reloaded again.
+  *Frame.Clock += std::chrono::minutes(5);
+  Frame.Log->Listener->WebProcessEnded();
+  EXPECT_EQ(Navigations(), 3u);
+  EXPECT_TRUE(Frame.ErrorBoxes().empty());
+
+  // Right after that reload: no third page; the user is told to restart, on the strip and in a
+  // box, and nothing more is sent to the dead page.
+  *Frame.Clock += std::chrono::seconds(2);
+  Frame.Log->Listener->WebProcessEnded();
+  EXPECT_EQ(Navigations(), 3u);
+  EXPECT_EQ(Frame.Log->LastStatus(), kPageLost);
+  EXPECT_EQ(Frame.ErrorBoxes(), (std::vector<std::string>{std::string(kPageLostBox)}));
+  const size_t ScriptsBefore = Frame.Log->Texts(ESurfaceEvent::Script).size();
+  Frame.Send(R"({"action":"refresh-status"})");
+  Frame.Settle();
+  EXPECT_EQ(Frame.Log->Texts(ESurfaceEvent::Script).size(), ScriptsBefore);
+  EXPECT_EQ(Frame.Log->LastStatus(), kPageLost);
+  Frame.Log->Listener->WebProcessEnded();
+  EXPECT_EQ(Frame.ErrorBoxes().size(), 1u);
+}
+
+TEST(TarnwickFrameTest, AProcessEndBeforeThePageExistsChangesNothing) {
+  for (const bool CreationFails : {false, true}) {
+    TFakeCli Cli;
+    Cli.SetScenario(Scenario(""));
+    TFrameHarness Frame(Cli, {.CreateWebView = false});
+    if (CreationFails) Frame.Log->Listener->WebViewCreated(false);
+    const size_t EventsBefore = Frame.Log->Events.size();
+    Frame.Log->Listener->WebProcessEnded();
+    EXPECT_EQ(Frame.Log->Events.size(), EventsBefore) << CreationFails;
+  }
 }
 
 struct TDispatchCase {

@@ -14,6 +14,10 @@ class IWebSurfaceListener {
   // One call per message that the loaded page posts; nullopt when the page posted something
   // other than a string. Messages from any other document never arrive here.
   virtual void WebMessageReceived(const std::optional<std::string>& AText) = 0;
+  // The process that ran the loaded page ended (killed, crashed, out of memory) while the web
+  // view still exists. The page is gone: nothing is shown and no message arrives until
+  // NavigateToHtml loads it again.
+  virtual void WebProcessEnded() {}
 };
 
 // The frame's visible part: the web view that shows the page, and the one-line status strip
@@ -33,6 +37,11 @@ class IWebSurfaceListener {
 // - ExecuteScript runs the text in the page; its result is not awaited.
 // - PostWebMessage delivers the text to the page as a "message" event whose data is the string.
 // - SetStatusText replaces the whole text of the status strip.
+// - When the process behind the page ends while the web view exists, the surface calls
+//   AListener.WebProcessEnded once, and afterwards takes NavigateToHtml as before (starting a new
+//   process for the page). WebKitGTK: the view's "web-process-terminated" signal; WebView2: the
+//   ProcessFailed event for a render process that exited or stopped responding. A failure of
+//   the whole browser runtime is a failed surface and is not reported this way.
 // Scripts and messages sent before creation succeeded are dropped by the frame, not the surface.
 class IWebSurface {
  public:
