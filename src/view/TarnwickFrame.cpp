@@ -146,7 +146,8 @@ void TTarnwickFrame::WebMessageReceived(const std::optional<std::string>& AText)
   TFrameActions& Actions = FState->Actions;
   for (const TActionCall& Call : RouteBridgeMessage(Read.Message)) {
     // The start-up load keeps a notice on the strip; whatever the user asks for next shows.
-    if (Call.Action != EFrameAction::LoadWorkspaces && Call.Action != EFrameAction::RefreshStatus) {
+    if (Call.Action != EFrameAction::LoadWorkspaces && Call.Action != EFrameAction::RefreshStatus &&
+        Call.Action != EFrameAction::TellAutoRefresh) {
       FState->Page.ReleaseStatus();
     }
     switch (Call.Action) {
