@@ -137,10 +137,10 @@ gboolean THostForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer ASelf) {
     }
     Self->FView->StopAll();
     const gint64 Deadline =
-        g_get_monotonic_time() + (TCliRunner::kStopGraceMs + 1000) * G_TIME_SPAN_MILLISECOND;
+        g_get_monotonic_time() + gint64{TCliRunner::kStopGraceMs + 1000} * G_TIME_SPAN_MILLISECOND;
     while (Self->FView->Operations().HasChanges() && g_get_monotonic_time() < Deadline) {
       g_main_context_iteration(nullptr, FALSE);
-      g_usleep(10 * 1000);
+      g_usleep(gulong{10} * 1000);
     }
   }
   Self->SaveSettingsNow();

@@ -341,6 +341,23 @@ class App:
         return wait_until(lambda: (self.find_all(role, name, text)[index:] or [None])[0],
                           timeout, interval=0.4, what=what)
 
+    def clone_menu(self):
+        """The clone menu's items as (accessible, text), in order; empty while it is closed.
+        (The menu is read rather than the sidebar's rows: WebKit leaves rows that arrive after
+        the accessibility tree was first read out of that tree, while the menu's items are new
+        each time it opens.)"""
+        nodes = self.nodes()
+        heads = [i for i, (_, _, _, text) in enumerate(nodes)
+                 if text.upper() == "CLONE WHICH WORKSPACE?"]
+        if not heads:
+            return []
+        items = []
+        for node, role, name, text in nodes[heads[0] + 1:]:
+            if role != "section" or not text:
+                break
+            items.append((node, text))
+        return items
+
     def page_text(self):
         """All text the page shows now, one piece per accessible."""
         return "\n".join(t for _, _, _, t in self.nodes() if t)

@@ -194,6 +194,26 @@ class ActionsTest(unittest.TestCase):
             app.find(text="BetaRoot")
             app.wait_status("  status updated.")
 
+    def test_the_keyboard_refreshes_and_closes_the_diff(self):
+        diff = {"args": "workspace diff --json", "output": document(
+            {"repos": [{"id": "ui", "name": "Ui", "folder": "modules/ui",
+                        "diff": "--- a/x\n+++ b/x\n+a keyboard line\n"}]})}
+        with start(scenario=scenario(diff)) as app:
+            app.wait_status("  status updated.")
+            # The keys go to the page, which has the focus once clicked.
+            app.click(app.find(text="modules/ui"))
+            for keys in (["F5"], ["ctrl+r"]):
+                before = app.commands().count("workspace status --json")
+                app.key(*keys)
+                app.wait_log(lambda log, n=before: [e["args"] for e in log].count(
+                    ["workspace", "status", "--json"]) == n + 1, what=f"a refresh from {keys}")
+                app.wait_status("  status updated.")
+            app.press("± Diff")
+            app.find(text="+a keyboard line")
+            app.key("Escape")
+            wait_until(lambda: not app.find_all(text="+a keyboard line"),
+                       what="Escape to close the diff")
+
     def test_signing_in_from_the_card_loads_the_workspace(self):
         signed_out = {"rules": [], "default": {"output": "Not signed in: run tw login\n"}}
         # The sign-in takes a moment, time enough to switch the stand-in to signed-in answers
@@ -303,9 +323,9 @@ class TruthfulOutcomesTest(unittest.TestCase):
         slow_pull = {"args": "workspace update", "delay_ms": 3000, "output": "Summary: ok\n"}
         with start(scenario=scenario(slow_pull)) as app:
             app.wait_status("  status updated.")
+            # The page disables Pull once the host says a pull runs, and the host refuses a
+            # second pull that comes before that: either way one pull runs.
             app.click(app.find(role="push button", name="↓ Pull"), times=2)
-            # The second click is refused while the first pull runs, and says why.
-            app.wait_status("  pull is still running in this workspace; wait for it or cancel it.")
             app.wait_log(lambda log: [e["args"] for e in log].count(
                 ["workspace", "status", "--json"]) == 2, what="the refresh after the pull")
             self.assertEqual(app.commands().count("workspace update"), 1)
@@ -346,6 +366,56 @@ class TruthfulOutcomesTest(unittest.TestCase):
                             "the app in its folder.")
             time.sleep(1)
             self.assertEqual(len(app.log()), count)
+
+
+class CancelTest(unittest.TestCase):
+    def test_a_slow_clone_is_cancelled_from_the_page_and_the_details_say_so(self):
+        # The clone's CLI starts a child that holds the output open, as git does.
+        slow_clone = {"args": "workspace clone beta", "output": "[1/3] cloning beta-root ...\n",
+                      "child_sleep_ms": 120000,
+                      "chunks": [{"delay_ms": 120000, "text": "[2/3] never\n"}]}
+        with start(scenario=scenario(slow_clone)) as app:
+            app.wait_status("  status updated.")
+            app.press("+ Clone workspace")
+            items = wait_until(app.clone_menu, what="the clone menu")
+            app.click(dict((text, node) for node, text in items)["Beta"])
+            clone = app.wait_log(lambda log: [e for e in log if e["args"][:2] == ["workspace",
+                                                                                "clone"]],
+                                 what="the clone")[0]
+            app.wait_status("  cloning: [1/3] cloning beta-root ...")
+            # The page shows what runs, for which workspace, with its Cancel.
+            app.find(text="workspace clone beta")
+            app.find(role="push button", name="Cancel")
+            # (The web view paints a moment after its scripts ran: the brand colour of the
+            # header shows it has.)
+            app.wait_painted("running-clone.png", lambda path: app.colour_pixels(
+                path, (0, 0, 4000, 4000), "#3b82f6") > 0)
+            refreshes = app.commands().count("workspace status beta --json")
+
+            app.press("Cancel")
+            app.wait_status("  clone cancelled.")
+            wait_until(lambda: not running(clone["pid"]), timeout=10, what="the clone to end")
+            wait_until(lambda: not [name for _, name in SESSION.leftovers()
+                                    if name in ("tw", "fake-tw")], timeout=10,
+                       what=f"nothing of the clone to be left, not {SESSION.leftovers()}")
+            # The graph is read again, so the user sees what the clone left behind; the strip
+            # keeps saying that it was cancelled.
+            app.wait_log(lambda log: [" ".join(e["args"]) for e in log].count(
+                "workspace status beta --json") > refreshes, what="the refresh after the cancel")
+            app.find(text="BetaRoot")
+            time.sleep(1)
+            self.assertEqual(app.status(), "  clone cancelled.")
+
+            # The details: the command line, how it ended, its output as text.
+            # (Read by its output: WebKit leaves the overlay's heading, hidden since the page
+            # loaded, out of the accessibility tree.)
+            app.press("details")
+            output = "[1/3] cloning beta-root ..."
+            app.find(text=output)
+            app.wait_painted("details-cancelled-clone.png", lambda path: app.colour_pixels(
+                path, (0, 0, 4000, 4000), "#3b82f6") > 0)
+            app.key("Escape")
+            wait_until(lambda: not app.find_all(text=output), what="the details to close")
 
 
 class FailureTest(unittest.TestCase):

@@ -77,24 +77,6 @@ class Journey(unittest.TestCase):
         return app.wait_painted(
             name, lambda path: app.colour_pixels(path, EVERYWHERE, colour) >= pixels)
 
-    @staticmethod
-    def clone_menu(app):
-        """The clone menu's items as (accessible, text), in order; empty while it is closed.
-        (The menu is read rather than the sidebar's rows: WebKit leaves rows that arrive after
-        the accessibility tree was first read out of that tree, while the menu's items are new
-        each time it opens.)"""
-        nodes = app.nodes()
-        heads = [i for i, (_, _, _, text) in enumerate(nodes)
-                 if text.upper() == "CLONE WHICH WORKSPACE?"]
-        if not heads:
-            return []
-        items = []
-        for node, role, name, text in nodes[heads[0] + 1:]:
-            if role != "section" or not text:
-                break
-            items.append((node, text))
-        return items
-
     def test_sign_in_clone_change_diff_commit_and_push(self):
         env = {"TW_PORTAL": self.portal, "TW_HOME": self.tw_home, "TW_TRACE": self.trace,
                "GIT_CONFIG_NOSYSTEM": "1",
@@ -137,7 +119,7 @@ class Journey(unittest.TestCase):
         # The portal's workspaces, as the clone menu lists them; clone Cobalt (a root and
         # eight modules): progress lines on the status strip while it runs, then its graph.
         app.press("+ Clone workspace")
-        items = wait_until(lambda: self.clone_menu(app), what="the clone menu")
+        items = wait_until(app.clone_menu, what="the clone menu")
         self.assertEqual([text for _, text in items], ["Atlas", "Beacon", "Cobalt"])
         app.click(items[2][0])
         app.wait_status(lambda text: text.startswith("  cloning: ["))
@@ -219,9 +201,18 @@ class Journey(unittest.TestCase):
                    what="the pull and the refresh after it")
         app.wait_status(lambda text: text.startswith("  pull failed: Summary: ") and
                         "failed: modules/runtime (" in text)
-        # The reloaded graph: runtime is one ahead and, after the pull's fetch, one behind.
-        app.find(role="section", text="clean · modules/runtime · ↑1 ↓1")
+        # The reloaded graph: runtime is one ahead and, after the pull's fetch, one behind, and
+        # its card keeps git's reason for the failure.
+        app.find(role="section", text="failed · modules/runtime · ↑1 ↓1")
+        app.find(text="pull failed: fatal: Not possible to fast-forward")
         self.shot(app, "journey-9-pull-failed.png")
+
+        # The details view has the pull's whole output, as text.
+        app.press("what happened?")
+        app.find(text="workspace update")
+        app.find(text="modules/runtime: pull failed: fatal: Not possible to fast-forward")
+        self.shot(app, "journey-10-details.png")
+        app.press("✕ Close")
 
         # Its push is rejected: the strip says so and the card is not marked pushed.
         app.press("git push", index=2)
@@ -229,7 +220,7 @@ class Journey(unittest.TestCase):
             "  push(runtime)  ->  Pushed 0 of 1 repository; failed: modules/runtime ("))
         self.assertEqual(app.find_all(role="section", text="pushed · modules/runtime"), [])
         self.assertNotEqual(git(colleague, "rev-parse", "HEAD"), git(runtime, "rev-parse", "HEAD"))
-        self.shot(app, "journey-10-push-rejected.png")
+        self.shot(app, "journey-11-push-rejected.png")
 
 
 if __name__ == "__main__":

@@ -168,7 +168,19 @@ describe('per-repository results', () => {
     // A second document replaces the message instead of adding one.
     await p.call('loadResults', JSON.stringify({ results: [{ id: 'meadow', ok: false, message: 'again' }] }));
     assert.deepEqual(await p.page.$$eval('.node[data-node="meadow"] .result-msg', (ms) => ms.map((m) => m.textContent)), ['again']);
-    // The next graph shows the computed state again.
+    // The host reloads the graph right after the change: the failure stays marked, and the
+    // repositories that went well show their new state.
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    const reloaded = await badges(p);
+    assert.deepEqual(reloaded.find((b) => b[0] === 'meadow'), ['meadow', 'failed', 'badge failed', 'again', 'again']);
+    assert.deepEqual(reloaded.filter((b) => b[0] !== 'meadow'), before.filter((b) => b[0] !== 'meadow'));
+    // A change in another workspace leaves the marks alone; the next change here clears them.
+    const run = (id, workspace) => ({ id, kind: 'pull', workspace, repo: '', action: '', command: 'workspace update', startedAt: Date.now(), change: true });
+    await p.call('setRunning', [run('7', 'elsewhere')]);
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.equal((await badges(p)).find((b) => b[0] === 'meadow')[1], 'failed');
+    await p.call('setRunning', [run('8', '')]);
+    await p.call('setRunning', []);
     await p.call('loadGraph', SAMPLE_GRAPH);
     assert.deepEqual(await badges(p), before);
     await p.close();
