@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows side on Linux: installs mingw-w64 and wine, cross-builds the Windows programs
+# (the windows preset), runs their tests under wine, starts the real twdesktop.exe under wine in
+# a virtual display with the stand-in as tw.exe and checks what its window shows, and packs the
+# zip. The screenshot and the logs land in build/windows/wine-run/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --windows
+cmake --preset windows
+cmake --build --preset windows
+build=build/windows
+run=$build/wine-run
+rm -rf "$run"
+mkdir -p "$run"
+
+export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all LANG=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+# wine's own services (started by the first program of a fresh server) inherit that program's
+# output: started inside ctest they would hold its pipe until the server ends, and ctest would
+# wait for good. So the server and its services are started here, before ctest, and ended after.
+wineserver -p 60 </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+ctest --preset windows
+
+# The real program, with the stand-in beside it as tw.exe. The web view cannot start under wine
+# (there is no WebView2Loader.dll), so the strip must go from "  ready" to the failure text and
+# an error box captioned "twdesktop" must say why.
+cp "$build/bin/twdesktop.exe" "$run/"
+cp "$build/bin/fake-tw.exe" "$run/tw.exe"
+echo '{"default": {"output": "{}\n"}}' >"$run/scenario.json"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
+export DISPLAY=$display
+sleep 1
+reason="WebView2Loader.dll is missing next to twdesktop.exe"
+failed="  the page cannot be shown: $reason"
+(
+  cd "$run"
+  FAKE_TW_SCENARIO=scenario.json TWDESKTOP_TRACE_STATUS=status.log \
+    wine explorer /desktop=twd,1280x800 twdesktop.exe >app.log 2>&1
+) &
+app=$!
+probe="$build/bin/win-window-probe.exe"
+caption="Tarnwick Desktop - standalone workspace app"
+wine "$probe" "$caption" 60 "$failed" | tee "$run/probe.log"
+sleep 1
+import -display "$display" -window root "$run/twdesktop-wine.png"
+wine "$probe" "$caption" 20 "$failed" --close >>"$run/probe.log"
+wait "$app" || true
+
+fail() { echo "windows check: $*" >&2; exit 1; }
+tr -d '\r' <"$run/probe.log" >"$run/probe.txt"
+grep -qx "caption: $caption" "$run/probe.txt" || fail "no window with its caption"
+grep -qx "client: 900x560" "$run/probe.txt" || fail "the client area is not 900 by 560"
+grep -qx "strip: \"$failed\"" "$run/probe.txt" || fail "the strip does not tell why"
+grep -qx "box: \"twdesktop\" \"The page cannot be shown: $reason.\"" "$run/probe.txt" ||
+  fail "no error box captioned twdesktop naming the cause"
+printf '  ready\n%s\n' "$failed" | cmp -s - "$run/status.log" ||
+  fail "the strip did not read \"  ready\" and then the failure text: $(cat "$run/status.log")"
+echo "windows check: window, strip and error box as expected; screenshot $run/twdesktop-wine.png"
+
+(cd "$build" && cpack -G ZIP >/dev/null)
+unzip -l "$build"/twdesktop-*-windows-x64.zip | grep -q 'twdesktop.exe' || fail "zip without twdesktop.exe"
+unzip -l "$build"/twdesktop-*-windows-x64.zip | grep -q 'README.txt' || fail "zip without README.txt"
+echo "windows package: $(ls "$build"/twdesktop-*-windows-x64.zip)"
