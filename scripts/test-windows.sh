@@ -15,12 +15,20 @@ rm -rf "$run"
 mkdir -p "$run"
 
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDEBUG=-all LANG=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+# The window tests and the program need a display: one private Xvfb for the whole run.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+sleep 1
 # wine's own services (started by the first program of a fresh server) inherit that program's
 # output: started inside ctest they would hold its pipe until the server ends, and ctest would
 # wait for good. So the server and its services are started here, before ctest, and ended after.
+mkdir -p "$WINEPREFIX"
 wineserver -p 60 </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true' EXIT
 ctest --preset windows
 
 # The real program, with the stand-in beside it as tw.exe. The web view cannot start under wine
@@ -29,12 +37,6 @@ ctest --preset windows
 cp "$build/bin/twdesktop.exe" "$run/"
 cp "$build/bin/fake-tw.exe" "$run/tw.exe"
 echo '{"default": {"output": "{}\n"}}' >"$run/scenario.json"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
-export DISPLAY=$display
-sleep 1
 reason="WebView2Loader.dll is missing next to twdesktop.exe"
 failed="  the page cannot be shown: $reason"
 (
@@ -43,18 +45,41 @@ failed="  the page cannot be shown: $reason"
     wine explorer /desktop=twd,1280x800 twdesktop.exe >app.log 2>&1
 ) &
 app=$!
-probe="$build/bin/win-window-probe.exe"
+# The probe reads the live window; it sees it only from inside the same virtual desktop, and
+# wine's explorer returns only when that desktop empties, so each probe runs in the background
+# and its "result:" line says when it is done.
+cp "$build/bin/win-window-probe.exe" "$run/"
 caption="Tarnwick Desktop - standalone workspace app"
-wine "$probe" "$caption" 60 "$failed" | tee "$run/probe.log"
+probe() {
+  local out=$1
+  shift
+  (cd "$run" && wine explorer /desktop=twd,1280x800 win-window-probe.exe "$caption" "$@" \
+    --out "$out" >/dev/null 2>&1 &)
+  for _ in $(seq 1 180); do
+    grep -q '^result:' "$run/$out" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  return 1
+}
+probe probe-open.log 60 "$failed" || true
 sleep 1
 import -display "$display" -window root "$run/twdesktop-wine.png"
-wine "$probe" "$caption" 20 "$failed" --close >>"$run/probe.log"
-wait "$app" || true
+probe probe-close.log 20 "$failed" --close || true
+cat "$run/probe-open.log" "$run/probe-close.log" >"$run/probe.log" 2>/dev/null || true
+# The program ends once its window is closed; give it a little while, then end what is left.
+for _ in $(seq 1 40); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.5
+done
+kill "$app" 2>/dev/null || true
 
 fail() { echo "windows check: $*" >&2; exit 1; }
 tr -d '\r' <"$run/probe.log" >"$run/probe.txt"
+cat "$run/probe.txt"
+[ "$(grep -c '^result: ok$' "$run/probe.txt")" = 2 ] || fail "the probe did not see what it waited for"
 grep -qx "caption: $caption" "$run/probe.txt" || fail "no window with its caption"
 grep -qx "client: 900x560" "$run/probe.txt" || fail "the client area is not 900 by 560"
+grep -qx "shrunk: 680x420" "$run/probe.txt" || fail "the window can be made smaller than 680 by 420"
 grep -qx "strip: \"$failed\"" "$run/probe.txt" || fail "the strip does not tell why"
 grep -qx "box: \"twdesktop\" \"The page cannot be shown: $reason.\"" "$run/probe.txt" ||
   fail "no error box captioned twdesktop naming the cause"

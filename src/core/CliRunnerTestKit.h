@@ -8,9 +8,10 @@
 #include <rapidjson/document.h>
 
 #ifdef _WIN32
-#include <windows.h>
-#include <tlhelp32.h>
 #include <stdlib.h>
+#include <windows.h>
+// The process list needs the types of windows.h.
+#include <tlhelp32.h>
 #else
 #include <pthread.h>
 #include <signal.h>
@@ -141,9 +142,9 @@ inline fs::path NewScratchFolder(const std::string& APrefix) {
   static std::atomic<unsigned> Counter{0};
   for (;;) {
     const fs::path Candidate =
-        fs::temp_directory_path() / (APrefix + std::to_string(::GetCurrentProcessId()) + "-" +
-                                     std::to_string(Counter++) + "-" +
-                                     std::to_string(::GetTickCount64()));
+        fs::temp_directory_path() /
+        (APrefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(Counter++) + "-" +
+         std::to_string(::GetTickCount64()));
     std::error_code Error;
     if (fs::create_directory(Candidate, Error)) return fs::canonical(Candidate);
     if (Error) throw std::runtime_error("cannot make a scratch folder");
@@ -151,7 +152,8 @@ inline fs::path NewScratchFolder(const std::string& APrefix) {
 #else
   const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + APrefix + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
   return fs::canonical(pattern);
 #endif
 }

@@ -142,8 +142,7 @@ HANDLE NewKillOnCloseJob() {
   if (Job == nullptr) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limits{};
   Limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!::SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &Limits,
-                                 sizeof Limits)) {
+  if (!::SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &Limits, sizeof Limits)) {
     ::CloseHandle(Job);
     return nullptr;
   }
@@ -201,9 +200,8 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
   // With no application name the system finds a bare "tw.exe" by its own search order.
   PROCESS_INFORMATION Info{};
   if (!::CreateProcessW(nullptr, CommandLine->data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                        nullptr, Folder ? Folder->c_str() : nullptr, &Startup.StartupInfo,
-                        &Info)) {
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        Folder ? Folder->c_str() : nullptr, &Startup.StartupInfo, &Info)) {
     return Outcome;
   }
   THandle Thread(Info.hThread);
@@ -227,8 +225,7 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
     // The read fails once every holder of the write end has closed it. A read of 0 bytes that
     // succeeds is a child's empty write, not the end.
     DWORD N = 0;
-    if (!::ReadFile(ReadEnd.Get(), Buffer.data(), static_cast<DWORD>(Buffer.size()), &N,
-                    nullptr)) {
+    if (!::ReadFile(ReadEnd.Get(), Buffer.data(), static_cast<DWORD>(Buffer.size()), &N, nullptr)) {
       break;
     }
     if (N > 0) Collector.Add(std::string_view(Buffer.data(), N));

@@ -36,7 +36,8 @@ std::optional<std::wstring> Wide(std::string_view AText) {
       if ((Next & 0xC0) != 0x80) return std::nullopt;
       Code = (Code << 6) | (Next & 0x3Fu);
     }
-    if (Code == 0 || Code < Lead->Minimum || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) {
+    if (Code == 0 || Code < Lead->Minimum || Code > 0x10FFFF ||
+        (Code >= 0xD800 && Code <= 0xDFFF)) {
       return std::nullopt;
     }
     if (Code >= 0x10000) {

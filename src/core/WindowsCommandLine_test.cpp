@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// The argument splitter needs the types of windows.h.
 #include <shellapi.h>
 #endif
 
@@ -21,14 +22,20 @@ TEST(WindowsCommandLineTest, WideTakesWellFormedUtf8AndRefusesTheRest) {
   } cases[] = {
       {"empty", "", L""},
       {"ASCII", "tw status", L"tw status"},
-      {"two bytes", "Gr\xC3\xBC\xC3\x9F" "e", std::wstring{L'G', L'r', 0xFC, 0xDF, L'e'}},
+      {"two bytes",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       std::wstring{L'G', L'r', 0xFC, 0xDF, L'e'}},
       {"three bytes", "\xE2\x82\xAC", std::wstring{0x20AC}},
       {"four bytes as a pair", "\xF0\x9F\x98\x80", std::wstring{0xD83D, 0xDE00}},
       {"highest code point", "\xF4\x8F\xBF\xBF", std::wstring{0xDBFF, 0xDFFF}},
       {"NUL", std::string("a\0b", 3), std::nullopt},
       {"lone continuation", "a\x80", std::nullopt},
       {"cut at the end", "a\xE2\x82", std::nullopt},
-      {"cut by ASCII", "\xE2\x82" "a", std::nullopt},
+      {"cut by ASCII",
+       "\xE2\x82"
+       "a",
+       std::nullopt},
       {"overlong slash", "\xC0\xAF", std::nullopt},
       {"overlong three bytes", "\xE0\x80\xAF", std::nullopt},
       {"surrogate", "\xED\xA0\x80", std::nullopt},
@@ -102,9 +109,27 @@ TEST(WindowsCommandLineTest, CommandLineQuotesTheProgramAndRefusesWhatCannotGoTh
 // in one line.
 TEST(WindowsCommandLineTest, TheSystemSplitsTheLineBackIntoTheSameArguments) {
   const std::vector<std::string> args = {
-      "", " ", "a b", "tab\there", "line\nbreak", "\"", "\"\"", "a\\\"b", "ends\\", "ends \\",
-      "ends \\\\", "\\\\server\\share", "%PATH%", "^&|<>", R"({"k": "v\\"})",
-      "Gr\xC3\xBC\xC3\x9F" "e", "\xE6\xBC\xA2\xE5\xAD\x97", "\xF0\x9F\x98\x80", "-", "--x=\"y z\"",
+      "",
+      " ",
+      "a b",
+      "tab\there",
+      "line\nbreak",
+      "\"",
+      "\"\"",
+      "a\\\"b",
+      "ends\\",
+      "ends \\",
+      "ends \\\\",
+      "\\\\server\\share",
+      "%PATH%",
+      "^&|<>",
+      R"({"k": "v\\"})",
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      "\xE6\xBC\xA2\xE5\xAD\x97",
+      "\xF0\x9F\x98\x80",
+      "-",
+      "--x=\"y z\"",
   };
   const std::optional<std::wstring> line = CommandLine("C:\\Program Files\\tw.exe", args);
   ASSERT_TRUE(line);

@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 class StandaloneContextTest : public testing::Test {
  protected:
   void SetUp() override {
-    FRoot = fs::temp_directory_path() /
-            ("twd context " + std::to_string(::GetCurrentProcessId()) + "-" +
-             std::to_string(::GetTickCount64()));
+    FRoot = fs::temp_directory_path() / ("twd context " + std::to_string(::GetCurrentProcessId()) +
+                                         "-" + std::to_string(::GetTickCount64()));
     fs::create_directories(FRoot / "with cli");
     fs::create_directories(FRoot / "without cli");
     fs::create_directories(FRoot / "folder named cli" / "tw.exe");

@@ -1,6 +1,7 @@
 #include "win/UserDataFolder.h"
 
 #include <windows.h>
+// The known folders need the types of windows.h.
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -13,25 +13,39 @@
 // so the slots after it are never touched. Slots before it that we never call are declared with
 // their real names so that the count can be checked against the header at a glance.
 //
-// | Interface                                                  | IID                                  | methods before the first one we use |
-// |------------------------------------------------------------|--------------------------------------|-------------------------------------|
-// | ICoreWebView2Environment                                   | b96d755e-0319-4e92-a296-23436f46a1fc | 0 (CreateCoreWebView2Controller)    |
-// | ICoreWebView2Controller                                    | 4d00c0d1-9434-4eb6-8078-8697a560334f | 1 (put_IsVisible; put_Bounds after 3, Close after 21, get_CoreWebView2 after 22) |
-// | ICoreWebView2                                              | 76eceacb-0462-4d94-ac83-423a6793775e | 3 (NavigateToString; add_NavigationStarting after 4, ExecuteScript after 26, PostWebMessageAsString after 30, add_WebMessageReceived after 31, add_NewWindowRequested after 41) |
-// | ICoreWebView2WebMessageReceivedEventArgs                   | 0f99a40c-e962-4207-9e92-e3d542eff849 | 0 (get_Source; TryGetWebMessageAsString after 2) |
-// | ICoreWebView2NavigationStartingEventArgs                   | 5b495469-e119-438a-9b18-7604f25f2e49 | 0 (get_Uri; put_Cancel after 5)     |
-// | ICoreWebView2NewWindowRequestedEventArgs                   | 34acb11c-fc37-4418-9132-f9c21d1eafb9 | 0 (get_Uri; put_Handled after 3)    |
-// | ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler | 4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d | 0 (Invoke, implemented here)        |
-// | ICoreWebView2CreateCoreWebView2ControllerCompletedHandler  | 6c4819f3-c9b7-4260-8127-c9f5bde7f68c | 0 (Invoke, implemented here)        |
-// | ICoreWebView2WebMessageReceivedEventHandler                | 57213f19-00e6-49fa-8e07-898ea01ecbd2 | 0 (Invoke, implemented here)        |
-// | ICoreWebView2NavigationStartingEventHandler                | 9adbe429-f36d-432b-9ddc-f8881fbd76e3 | 0 (Invoke, implemented here)        |
-// | ICoreWebView2NewWindowRequestedEventHandler                | d4c185fe-c81c-4989-97af-2d3fa7ab5651 | 0 (Invoke, implemented here)        |
+// Each interface, its IID, and for each method we call or implement how many methods of the
+// interface precede it (after IUnknown's QueryInterface, AddRef and Release, which every vtable
+// starts with):
 //
-// Every interface derives from IUnknown, whose three methods come first in each vtable.
+// ICoreWebView2Environment                                   b96d755e-0319-4e92-a296-23436f46a1fc
+//     CreateCoreWebView2Controller 0
+// ICoreWebView2Controller                                    4d00c0d1-9434-4eb6-8078-8697a560334f
+//     put_IsVisible 1, put_Bounds 3, Close 21, get_CoreWebView2 22
+// ICoreWebView2                                              76eceacb-0462-4d94-ac83-423a6793775e
+//     NavigateToString 3, add_NavigationStarting 4, ExecuteScript 26,
+//     PostWebMessageAsString 30, add_WebMessageReceived 31, add_NewWindowRequested 41
+// ICoreWebView2WebMessageReceivedEventArgs                   0f99a40c-e962-4207-9e92-e3d542eff849
+//     get_Source 0, TryGetWebMessageAsString 2
+// ICoreWebView2NavigationStartingEventArgs                   5b495469-e119-438a-9b18-7604f25f2e49
+//     get_Uri 0, put_Cancel 5
+// ICoreWebView2NewWindowRequestedEventArgs                   34acb11c-fc37-4418-9132-f9c21d1eafb9
+//     get_Uri 0, put_Handled 3
+// ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler 4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d
+//     Invoke 0 (implemented here)
+// ICoreWebView2CreateCoreWebView2ControllerCompletedHandler  6c4819f3-c9b7-4260-8127-c9f5bde7f68c
+//     Invoke 0 (implemented here)
+// ICoreWebView2WebMessageReceivedEventHandler                57213f19-00e6-49fa-8e07-898ea01ecbd2
+//     Invoke 0 (implemented here)
+// ICoreWebView2NavigationStartingEventHandler                9adbe429-f36d-432b-9ddc-f8881fbd76e3
+//     Invoke 0 (implemented here)
+// ICoreWebView2NewWindowRequestedEventHandler                d4c185fe-c81c-4989-97af-2d3fa7ab5651
+//     Invoke 0 (implemented here)
+//
 // Strings handed out by the web view (get_Source, get_Uri, TryGetWebMessageAsString) are
 // allocated with CoTaskMemAlloc and freed by the caller with CoTaskMemFree.
 
 #include <windows.h>
+// IUnknown; WIN32_LEAN_AND_MEAN keeps it out of windows.h.
 #include <unknwn.h>
 
 #include <cstdint>
@@ -105,8 +119,8 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(TEventRegistrationToken AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(TUnused* AHandler,
                                                               TEventRegistrationToken* AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(
-      TEventRegistrationToken AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_AcceleratorKeyPressed(TEventRegistrationToken AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* AParentWindow) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND AParentWindow) = 0;
   virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
@@ -134,14 +148,14 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(TUnused* AHandler,
                                                             TEventRegistrationToken* AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(TEventRegistrationToken AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
-      TUnused* AHandler, TEventRegistrationToken* AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(
-      TEventRegistrationToken AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(
-      TUnused* AHandler, TEventRegistrationToken* AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(
-      TEventRegistrationToken AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationStarting(TUnused* AHandler, TEventRegistrationToken* AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_FrameNavigationStarting(TEventRegistrationToken AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationCompleted(TUnused* AHandler, TEventRegistrationToken* AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_FrameNavigationCompleted(TEventRegistrationToken AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(TUnused* AHandler,
                                                             TEventRegistrationToken* AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(TEventRegistrationToken AToken) = 0;

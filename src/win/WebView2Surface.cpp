@@ -128,10 +128,10 @@ TWebView2Surface::TWebView2Surface(HWND AParent, TErrorSink AOnError)
   FViewHost = ::CreateWindowExW(0, kViewHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                                 0, 0, 0, AParent, nullptr, Instance, nullptr);
   ::SetWindowLongPtrW(FViewHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FStrip = ::CreateWindowExW(0, L"STATIC", L"  ready",
-                             WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX |
-                                 SS_ENDELLIPSIS,
-                             0, 0, 0, 0, AParent, nullptr, Instance, nullptr);
+  FStrip = ::CreateWindowExW(
+      0, L"STATIC", L"  ready",
+      WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0,
+      AParent, nullptr, Instance, nullptr);
   FStripFont = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              FIXED_PITCH | FF_MODERN, L"Consolas");
@@ -166,8 +166,8 @@ void TWebView2Surface::Layout(const RECT& AClientArea) {
   const int Height = AClientArea.bottom - AClientArea.top;
   const int ViewHeight = Height > kStripHeight ? Height - kStripHeight : 0;
   ::MoveWindow(FViewHost, AClientArea.left, AClientArea.top, Width, ViewHeight, TRUE);
-  ::MoveWindow(FStrip, AClientArea.left, AClientArea.top + ViewHeight, Width,
-               Height - ViewHeight, TRUE);
+  ::MoveWindow(FStrip, AClientArea.left, AClientArea.top + ViewHeight, Width, Height - ViewHeight,
+               TRUE);
 }
 
 HBRUSH TWebView2Surface::ColorStrip(HDC ADc, HWND AControl) const {

@@ -51,8 +51,7 @@ class TWebView2Surface final : public IWebSurface {
   std::string CreationError() const override { return FCreationError; }
 
  private:
-  static LRESULT CALLBACK ViewHostProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
-                                       LPARAM ALParam);
+  static LRESULT CALLBACK ViewHostProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam);
   HRESULT OnEnvironmentCreated(HRESULT AResult, webview2::ICoreWebView2Environment* AEnvironment);
   HRESULT OnControllerCreated(HRESULT AResult, webview2::ICoreWebView2Controller* AController);
   HRESULT OnWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* AArgs);

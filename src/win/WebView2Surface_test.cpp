@@ -76,7 +76,9 @@ TEST(WebView2SurfaceTest, StartsReadyAndLaysOutTheStripBelowTheView) {
   EXPECT_EQ(strip.bottom - strip.top, TWebView2Surface::kStripHeight);
   EXPECT_EQ(strip.top, view.bottom);
 
-  const std::string text = "  pull failed: Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \"q\" \\";
+  const std::string text =
+      "  pull failed: Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \"q\" \\";
   surface.SetStatusText(text);
   EXPECT_EQ(TextOf(surface.StripWindow()), text);
 }

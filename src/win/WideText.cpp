@@ -10,8 +10,8 @@ std::optional<std::wstring> WideFromUtf8(std::string_view AText) {
                                          static_cast<int>(AText.size()), nullptr, 0);
   if (Size <= 0) return std::nullopt;
   std::wstring Result(static_cast<size_t>(Size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, AText.data(),
-                        static_cast<int>(AText.size()), Result.data(), Size);
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, AText.data(), static_cast<int>(AText.size()),
+                        Result.data(), Size);
   return Result;
 }
 

@@ -2,10 +2,13 @@
 // would see of it, read from the live window: its caption, its client size, the text of each
 // static control (the status strip), and the text of any message box the same process shows.
 //
-//   win-window-probe.exe <caption> <seconds> [<expected strip text>] [--close]
+//   win-window-probe.exe <caption> <seconds> [<expected strip text>] [--close] [--out FILE]
 //
 // With an expected text it waits until the strip reads it. --close answers the message boxes
-// and closes the window. The exit code is 0 when everything asked for was seen.
+// and tries to make the window 100 by 100 pixels before it closes it. The exit code is 0 when
+// everything asked for was seen, and the last line says so ("result: ok"), for runs whose exit code
+// cannot be had: inside wine's virtual desktop, which sees the program's window only when started
+// in it, the output goes to FILE.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+FILE* Out = stdout;
 
 std::string Utf8(const std::wstring& AText) {
   if (AText.empty()) return {};
@@ -26,8 +31,8 @@ std::string Utf8(const std::wstring& AText) {
 
 std::wstring TextOf(HWND AWindow) {
   std::wstring Text(1024, L'\0');
-  const LRESULT N = ::SendMessageW(AWindow, WM_GETTEXT, Text.size(),
-                                   reinterpret_cast<LPARAM>(Text.data()));
+  const LRESULT N =
+      ::SendMessageW(AWindow, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()));
   Text.resize(static_cast<size_t>(N));
   return Text;
 }
@@ -72,14 +77,6 @@ std::vector<HWND> BoxesOf(DWORD AProcess) {
   return Find.Boxes;
 }
 
-std::wstring Wide(const char* AText) {
-  const int N = ::MultiByteToWideChar(CP_UTF8, 0, AText, -1, nullptr, 0);
-  std::wstring Out(static_cast<size_t>(N), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, AText, -1, Out.data(), N);
-  Out.resize(Out.size() - 1);
-  return Out;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -94,6 +91,9 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 3; i < argc; ++i) {
     if (std::wstring(argv[i]) == L"--close") {
       Close = true;
+    } else if (std::wstring(argv[i]) == L"--out" && i + 1 < argc) {
+      FILE* File = _wfopen(argv[++i], L"w");
+      if (File != nullptr) Out = File;
     } else {
       Expected = argv[i];
     }
@@ -102,7 +102,8 @@ int wmain(int argc, wchar_t** argv) {
   HWND Window = nullptr;
   while ((Window = ::FindWindowW(nullptr, Caption.c_str())) == nullptr) {
     if (::GetTickCount64() > Deadline) {
-      std::puts("no window with that caption");
+      std::fputs("no window with that caption\nresult: failed\n", Out);
+      std::fclose(Out);
       return 1;
     }
     ::Sleep(100);
@@ -111,8 +112,8 @@ int wmain(int argc, wchar_t** argv) {
   ::GetClientRect(Window, &Client);
   RECT Outer{};
   ::GetWindowRect(Window, &Outer);
-  std::printf("caption: %s\nclient: %ldx%ld\nouter: %ldx%ld\n", Utf8(TextOf(Window)).c_str(),
-              Client.right, Client.bottom, Outer.right - Outer.left, Outer.bottom - Outer.top);
+  std::fprintf(Out, "caption: %s\nclient: %ldx%ld\nouter: %ldx%ld\n", Utf8(TextOf(Window)).c_str(),
+               Client.right, Client.bottom, Outer.right - Outer.left, Outer.bottom - Outer.top);
   DWORD Process = 0;
   ::GetWindowThreadProcessId(Window, &Process);
 
@@ -125,7 +126,7 @@ int wmain(int argc, wchar_t** argv) {
       const std::wstring Text = TextOf(Child);
       if (Text != Strip) {
         Strip = Text;
-        std::printf("strip: \"%s\"\n", Utf8(Strip).c_str());
+        std::fprintf(Out, "strip: \"%s\"\n", Utf8(Strip).c_str());
       }
       if (!Expected.empty() && Text == Expected) SawExpected = true;
     }
@@ -134,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
       for (HWND Part : Children(Box)) {
         if (ClassOf(Part) == L"Static" && !TextOf(Part).empty()) Text += TextOf(Part);
       }
-      std::printf("box: \"%s\" \"%s\"\n", Utf8(TextOf(Box)).c_str(), Utf8(Text).c_str());
+      std::fprintf(Out, "box: \"%s\" \"%s\"\n", Utf8(TextOf(Box)).c_str(), Utf8(Text).c_str());
       BoxTexts.push_back(Text);
       if (Close) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
     }
@@ -142,7 +143,15 @@ int wmain(int argc, wchar_t** argv) {
     if (Done || ::GetTickCount64() > Deadline) break;
     ::Sleep(100);
   }
-  if (Close) ::PostMessageW(Window, WM_CLOSE, 0, 0);
-  (void)Wide;
+  if (Close) {
+    // The smallest the window lets itself be made, outer size.
+    ::SetWindowPos(Window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT Shrunk{};
+    ::GetWindowRect(Window, &Shrunk);
+    std::fprintf(Out, "shrunk: %ldx%ld\n", Shrunk.right - Shrunk.left, Shrunk.bottom - Shrunk.top);
+    ::PostMessageW(Window, WM_CLOSE, 0, 0);
+  }
+  std::fputs(SawExpected ? "result: ok\n" : "result: failed\n", Out);
+  std::fclose(Out);
   return SawExpected ? 0 : 1;
 }

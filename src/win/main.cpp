@@ -1,4 +1,5 @@
 #include <windows.h>
+// OLE needs the types of windows.h.
 #include <ole2.h>
 
 #include <cstdio>

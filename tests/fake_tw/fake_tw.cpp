@@ -15,6 +15,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// The argument splitter needs the types of windows.h.
 #include <shellapi.h>
 #else
 #include <fcntl.h>
@@ -27,8 +28,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
