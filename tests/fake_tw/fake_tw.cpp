@@ -365,7 +365,7 @@ void StartAttachedSleeper(int64_t AMs) {
 int Answer(const rapidjson::Value& ARule, const std::vector<std::string>& AArgs) {
 #ifndef _WIN32
   // Inherited by the children below, so that only a kill ends any of them.
-  if (BoolMember(ARule, "ignore_term")) ::signal(SIGTERM, SIG_IGN);
+  if (BoolMember(ARule, "ignore_term")) (void)::signal(SIGTERM, SIG_IGN);
 #endif
   const int64_t detachMs = IntMember(ARule, "detach_sleep_ms", 0);
   if (detachMs > 0) StartDetachedSleeper(detachMs);
@@ -401,8 +401,8 @@ int Answer(const rapidjson::Value& ARule, const std::vector<std::string>& AArgs)
 #ifndef _WIN32
   const int64_t raised = IntMember(ARule, "raise_signal", 0);
   if (raised > 0) {
-    ::signal(static_cast<int>(raised), SIG_DFL);
-    ::raise(static_cast<int>(raised));
+    (void)::signal(static_cast<int>(raised), SIG_DFL);
+    (void)::raise(static_cast<int>(raised));
   }
 #endif
   return static_cast<int>(IntMember(ARule, "exit", 0));
