@@ -88,6 +88,7 @@ printf '  ready\n%s\n' "$failed" | cmp -s - "$run/status.log" ||
 echo "windows check: window, strip and error box as expected; screenshot $run/twdesktop-wine.png"
 
 (cd "$build" && cpack -G ZIP >/dev/null)
-unzip -l "$build"/twdesktop-*-windows-x64.zip | grep -q 'twdesktop.exe' || fail "zip without twdesktop.exe"
-unzip -l "$build"/twdesktop-*-windows-x64.zip | grep -q 'README.txt' || fail "zip without README.txt"
+listing=$(unzip -l "$build"/twdesktop-*-windows-x64.zip)
+grep -q ' twdesktop.exe$' <<<"$listing" || fail "zip without twdesktop.exe"
+grep -q ' README.txt$' <<<"$listing" || fail "zip without README.txt"
 echo "windows package: $(ls "$build"/twdesktop-*-windows-x64.zip)"
