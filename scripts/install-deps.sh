@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs everything the build, the application and the tests need on Debian 12.
 # Safe to run again: apt is asked only for what is missing, npm only when the lock changed.
+#
+#   scripts/install-deps.sh            the Linux build and its tests
+#   scripts/install-deps.sh --windows  also the Windows cross build (mingw-w64) and wine, which
+#                                      runs its tests and the program
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # build
@@ -21,6 +33,15 @@ packages=(
   # the fuzz targets: clang with libFuzzer's runtime
   clang libclang-rt-14-dev
 )
+if ((windows)); then
+  packages+=(
+    # the cross compiler (the POSIX thread model, for std::thread) and GoogleTest's sources,
+    # built with it
+    g++-mingw-w64-x86-64-posix googletest
+    # 64-bit wine runs the Windows tests and the program; no wine32 is needed
+    wine wine64
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

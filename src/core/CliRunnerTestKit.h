@@ -5,12 +5,20 @@
 // port passes and the tests of one port.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <rapidjson/document.h>
+
+#ifdef _WIN32
+#include <stdlib.h>
+#include <windows.h>
+// The process list needs the types of windows.h.
+#include <tlhelp32.h>
+#else
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +40,19 @@ namespace twdesktop::runnertest {
 namespace fs = std::filesystem;
 
 inline const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+// The scripted stand-in. A Windows test program finds it beside itself: the build's own path
+// for it is a path of the machine that built it.
+inline std::string StandInPath() {
+#ifdef _WIN32
+  std::wstring Self(MAX_PATH, L'\0');
+  const DWORD N = ::GetModuleFileNameW(nullptr, Self.data(), static_cast<DWORD>(Self.size()));
+  Self.resize(N);
+  return (fs::path(Self).parent_path() / "fake-tw.exe").string();
+#else
+  return TWD_FAKE_TW;
+#endif
+}
 
 // Every call of the progress callback, in order.
 struct TProgressLog {
@@ -68,16 +89,25 @@ class TScopedEnv {
   TScopedEnv(const char* AName, const std::string& AValue) : FName(AName) {
     const char* old = std::getenv(AName);  // NOLINT(concurrency-mt-unsafe)
     if (old != nullptr) FOld = old;
-    ::setenv(AName, AValue.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    Set(AName, AValue.c_str());
   }
   TScopedEnv(const TScopedEnv&) = delete;
   TScopedEnv& operator=(const TScopedEnv&) = delete;
-  ~TScopedEnv() {
-    if (FOld) {
-      ::setenv(FName, FOld->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  ~TScopedEnv() { Set(FName, FOld ? FOld->c_str() : nullptr); }
+
+  // Null removes the variable.
+  static void Set(const char* AName, const char* AValue) {
+#ifdef _WIN32
+    // The C runtime's copy and the process's own block, which child processes receive.
+    ::_putenv_s(AName, AValue != nullptr ? AValue : "");
+    ::SetEnvironmentVariableA(AName, AValue);
+#else
+    if (AValue != nullptr) {
+      ::setenv(AName, AValue, 1);  // NOLINT(concurrency-mt-unsafe)
     } else {
-      ::unsetenv(FName);  // NOLINT(concurrency-mt-unsafe)
+      ::unsetenv(AName);  // NOLINT(concurrency-mt-unsafe)
     }
+#endif
   }
 
  private:
@@ -87,8 +117,45 @@ class TScopedEnv {
 
 // True when this process has no child left to reap: every run waited for its own.
 inline bool NoChildLeft() {
+#ifdef _WIN32
+  // Windows keeps no zombies: a child still listed is one still running.
+  const HANDLE Snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W Entry{};
+  Entry.dwSize = sizeof Entry;
+  bool Found = false;
+  for (BOOL More = ::Process32FirstW(Snapshot, &Entry); More && !Found;
+       More = ::Process32NextW(Snapshot, &Entry)) {
+    Found = Entry.th32ParentProcessID == ::GetCurrentProcessId();
+  }
+  ::CloseHandle(Snapshot);
+  return !Found;
+#else
   int status = 0;
   return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+#endif
+}
+
+// A new folder below the temporary one whose name starts with APrefix.
+inline fs::path NewScratchFolder(const std::string& APrefix) {
+#ifdef _WIN32
+  static std::atomic<unsigned> Counter{0};
+  for (;;) {
+    const fs::path Candidate =
+        fs::temp_directory_path() /
+        (APrefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(Counter++) + "-" +
+         std::to_string(::GetTickCount64()));
+    std::error_code Error;
+    if (fs::create_directory(Candidate, Error)) return fs::canonical(Candidate);
+    if (Error) throw std::runtime_error("cannot make a scratch folder");
+  }
+#else
+  const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + APrefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  return fs::canonical(pattern);
+#endif
 }
 
 // Each test gets its own folder (with a blank in its name, as workspace folders may have) that
@@ -96,10 +163,7 @@ inline bool NoChildLeft() {
 class CliRunnerTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/twd runner XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FRoot = fs::canonical(pattern);
+    FRoot = NewScratchFolder("twd runner ");
     FWork = FRoot / "work space";
     fs::create_directory(FWork);
     FScenarioVar.emplace("FAKE_TW_SCENARIO", (FRoot / "scenario.json").string());
@@ -115,12 +179,12 @@ class CliRunnerTest : public testing::Test {
     std::ofstream(FRoot / "scenario.json", std::ios::binary) << AJson;
   }
 
-  TCliRunner Runner() const { return TCliRunner(TWD_FAKE_TW, FWork.string()); }
+  TCliRunner Runner() const { return TCliRunner(StandInPath(), FWork.string()); }
 
   // The stand-in copied to APath, with the given permissions.
   fs::path CopyStandIn(const fs::path& APath, fs::perms APerms = fs::perms::owner_all) const {
     fs::create_directories(APath.parent_path());
-    fs::copy_file(TWD_FAKE_TW, APath, fs::copy_options::overwrite_existing);
+    fs::copy_file(StandInPath(), APath, fs::copy_options::overwrite_existing);
     fs::permissions(APath, APerms);
     return APath;
   }

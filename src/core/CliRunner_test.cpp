@@ -10,7 +10,14 @@ using namespace runnertest;
 
 TEST_F(CliRunnerTest, ReportsAProgramThatCannotBeStartedAsFalseWithNoOutput) {
   Scenario(R"({"default": {"output": "ran\n"}})");
+#ifdef _WIN32
+  // Windows has no execute permission: a file that is no program is what cannot be executed.
+  const fs::path notExecutable = FRoot / "plain" / "tw.exe";
+  fs::create_directories(notExecutable.parent_path());
+  std::ofstream(notExecutable) << "not a program";
+#else
   const fs::path notExecutable = CopyStandIn(FRoot / "plain" / "tw", fs::perms::owner_read);
+#endif
   fs::create_directories(FRoot / "a folder");
   std::ofstream(FRoot / "a file") << "x";
 
@@ -25,10 +32,10 @@ TEST_F(CliRunnerTest, ReportsAProgramThatCannotBeStartedAsFalseWithNoOutput) {
       {"program not executable", notExecutable.string(), FWork.string(), {}},
       {"a folder as the program", (FRoot / "a folder").string(), FWork.string(), {}},
       {"empty program path", "", FWork.string(), {}},
-      {"missing working folder", TWD_FAKE_TW, (FRoot / "gone").string(), {}},
-      {"a file as the working folder", TWD_FAKE_TW, (FRoot / "a file").string(), {}},
+      {"missing working folder", StandInPath(), (FRoot / "gone").string(), {}},
+      {"a file as the working folder", StandInPath(), (FRoot / "a file").string(), {}},
       // An argument cannot carry a NUL byte; cutting it short would run another command.
-      {"NUL byte in an argument", TWD_FAKE_TW, FWork.string(), {std::string("a\0b", 3)}},
+      {"NUL byte in an argument", StandInPath(), FWork.string(), {std::string("a\0b", 3)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +126,7 @@ TEST_F(CliRunnerTest, RunsTheChildInTheWorkingFolder) {
   std::string output;
   ASSERT_TRUE(Runner().Run({"workspace", "status", "--json"}, output));
   // An empty working folder leaves the child where the caller is.
-  ASSERT_TRUE(TCliRunner(TWD_FAKE_TW, "").Run({"x"}, output));
+  ASSERT_TRUE(TCliRunner(StandInPath(), "").Run({"x"}, output));
 
   const auto log = LogLines();
   ASSERT_EQ(log.size(), 2u);
@@ -251,7 +258,9 @@ TEST_F(CliRunnerTest, ReportsHowTheProgramEnded) {
       {"ok", ECliEnd::Exited, 0, 0, "done\n"},
       {"fail", ECliEnd::Exited, 1, 0, "error: rejected\n"},
       {"odd", ECliEnd::Exited, 77, 0, ""},
+#ifndef _WIN32
       {"killed", ECliEnd::Signalled, -1, 9, "half"},
+#endif
   };
   TCliRunner runner = Runner();
   for (const auto& c : cases) {
@@ -298,7 +307,10 @@ TEST_F(CliRunnerTest, AStopEndsTheProgramAndItsChildren) {
     EXPECT_EQ(outcome.End, ECliEnd::Stopped);
     EXPECT_EQ(outcome.Output, "cloning\n");
     EXPECT_LT(took, grace + std::chrono::seconds(5)) << "children must not keep the run alive";
+#ifndef _WIN32
+    // Windows has no request to end that such a program hears: a stop ends the tree at once.
     if (std::string(arg) == "stubborn") EXPECT_GE(took, grace) << "SIGTERM alone cannot end it";
+#endif
   }
 }
 

@@ -43,7 +43,7 @@ TEST(PathRulesTest, DataFolderNamedAfterTheExecutableInsideTheCacheFolder) {
       {"", "twdesktop", "Tarnwick-twdesktop"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UserDataFolderName(c.CacheDir, c.ExeName), c.Expected) << c.ExeName;
+    EXPECT_EQ(UserDataFolderName(c.CacheDir, c.ExeName, kPosixPaths), c.Expected) << c.ExeName;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "view/FrameTestKit.h"
+#include "view/FrameTexts.h"
 #include "view/PageScripts.h"
 
 namespace twdesktop {
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     {kLoginStart, kLoginFailed},
-                    {R"(window.loginFailed("tw not found"))"},
+                    {"window.loginFailed(\"" + CliNotFoundTitle() + "\")"},
                     {}}),
     [](const testing::TestParamInfo<TActionCase>& AInfo) { return AInfo.param.Name; });
 
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     true,
                     {},
-                    {"  running: tw workspace push ...", "  tw not found next to the app"},
+                    {"  running: tw workspace push ...", CliNotFoundStatus()},
                     {},
                     {}}),
     [](const testing::TestParamInfo<TActionCase>& AInfo) { return AInfo.param.Name; });
@@ -291,15 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
             {"window.showError(\"No workspace cloned here\",\"Use + Clone workspace, or run "
              "the app in a folder that is already cloned.\",false)"},
             {}},
-        TActionCase{
-            "WithoutCli",
-            R"({"action":"refresh-status"})",
-            "",
-            true,
-            {},
-            {kRefreshStart, "  CLI not found."},
-            {R"(window.showError("tw not found","Place tw in the same folder as the app.",false))"},
-            {}}),
+        TActionCase{"WithoutCli",
+                    R"({"action":"refresh-status"})",
+                    "",
+                    true,
+                    {},
+                    {kRefreshStart, "  CLI not found."},
+                    {"window.showError(\"" + CliNotFoundTitle() + "\",\"" + CliNotFoundHint() +
+                     "\",false)"},
+                    {}}),
     [](const testing::TestParamInfo<TActionCase>& AInfo) { return AInfo.param.Name; });
 
 // Statuses of the form "  cloning: ..." from a log of status texts.
@@ -608,7 +609,7 @@ TEST(FrameActionsTest, WithoutARunnerOnlyTheNodeActionSaysSoAndNothingStarts) {
   Harness.Actions->RunNodeAction("push", "n");
   // No worker holds the queue: none was started.
   EXPECT_EQ(Harness.Queue.use_count(), 2);
-  EXPECT_EQ(Harness.Log->Statuses(), (TTexts{"  tw not found next to the app"}));
+  EXPECT_EQ(Harness.Log->Statuses(), (TTexts{CliNotFoundStatus()}));
   EXPECT_TRUE(Harness.Log->Scripts().empty());
   EXPECT_TRUE(Harness.Log->Messages().empty());
 }

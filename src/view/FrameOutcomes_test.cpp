@@ -61,23 +61,28 @@ TEST_P(FailedChangeTest, StaysOnTheStripAfterTheGraphReloads) {
   EXPECT_EQ(Frame.Log->LastStatus(), "  status updated.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, FailedChangeTest,
-    testing::Values(
-        TFailureCase{
-            "PullNamesTheRepositoryFromItsSummary", R"({"action":"pull-all"})",
-            R"({"args":"workspace update","exit":1,)"
-            R"("output":"core: not a fast-forward\nSummary: 4 updated, 1 failed (core)\n"})",
-            "  pull failed: Summary: 4 updated, 1 failed (core)"},
-        TFailureCase{"PullWithoutSummaryGivesItsLastLine", R"({"action":"pull-all"})",
-                     R"({"args":"workspace update","exit":2,"output":"fatal: cannot lock\n\n"})",
-                     "  pull failed: fatal: cannot lock"},
-        TFailureCase{"CommitEndedByASignal", R"({"action":"commit-all","node":"m"})",
-                     R"({"args":"workspace commit -m m","raise_signal":9})",
-                     "  commit failed: ended by signal 9"},
-        TFailureCase{"CloneWithExitCodeOnly", R"({"action":"clone-workspace","node":"w"})",
-                     R"({"args":"workspace clone w","exit":3})", "  clone failed: exit code 3"}),
-    [](const testing::TestParamInfo<TFailureCase>& AInfo) { return AInfo.param.Name; });
+const TFailureCase kFailureCases[] = {
+    TFailureCase{"PullNamesTheRepositoryFromItsSummary", R"({"action":"pull-all"})",
+                 R"({"args":"workspace update","exit":1,)"
+                 R"("output":"core: not a fast-forward\nSummary: 4 updated, 1 failed (core)\n"})",
+                 "  pull failed: Summary: 4 updated, 1 failed (core)"},
+    TFailureCase{"PullWithoutSummaryGivesItsLastLine", R"({"action":"pull-all"})",
+                 R"({"args":"workspace update","exit":2,"output":"fatal: cannot lock\n\n"})",
+                 "  pull failed: fatal: cannot lock"},
+    TFailureCase{"CloneWithExitCodeOnly", R"({"action":"clone-workspace","node":"w"})",
+                 R"({"args":"workspace clone w","exit":3})", "  clone failed: exit code 3"},
+#ifndef _WIN32
+    // Windows has no signals: a CLI ended from outside reports an exit code there.
+    TFailureCase{"CommitEndedByASignal", R"({"action":"commit-all","node":"m"})",
+                 R"({"args":"workspace commit -m m","raise_signal":9})",
+                 "  commit failed: ended by signal 9"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<TFailureCase>& AInfo) {
+                           return AInfo.param.Name;
+                         });
 
 TEST(NodeActionOutcomeTest, ARejectedPushSaysSoAndLeavesTheBadgeAlone) {
   TFakeCli Cli;

@@ -4,14 +4,10 @@
 // context, the scripted CLI stand-in in a scratch folder, and helpers that read the page's
 // scripts back. Header only, so that it stays out of the frame's library.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/CliFileName.h"
+#include "core/CliRunnerTestKit.h"
 #include "view/MainThreadQueue.h"
 #include "view/TarnwickContext.h"
 #include "view/TarnwickFrame.h"
@@ -207,25 +205,21 @@ struct TLoggedRun {
   std::string Cwd;
 };
 
-// The stand-in for the companion CLI, copied as "tw" into a scratch folder beside a workspace
-// folder. The scenario and log variables are set for the whole process; children inherit them.
+// The stand-in for the companion CLI, copied under the CLI's file name ("tw", "tw.exe") into a
+// scratch folder beside a workspace folder. The scenario and log variables are set for the whole
+// process; children inherit them.
 class TFakeCli {
  public:
   TFakeCli() {
-    std::string Template = (std::filesystem::temp_directory_path() / "twd-frame-XXXXXX").string();
-    const char* Made = mkdtemp(Template.data());
     // GoogleTest reports an exception from a fixture as the test's failure.
-    if (Made == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    FRoot = Made;
+    FRoot = runnertest::NewScratchFolder("twd-frame-");
     std::filesystem::create_directory(WorkspacePath());
-    std::filesystem::copy_file(TWD_FAKE_TW, CliPath());
+    std::filesystem::copy_file(runnertest::StandInPath(), CliPath());
     std::filesystem::permissions(CliPath(), std::filesystem::perms::owner_all);
     // Set while no worker runs (every harness waits for its workers before it goes), so no
     // child start reads the environment at the same time.
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    setenv("FAKE_TW_SCENARIO", (FRoot / "scenario.json").c_str(), 1);
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    setenv("FAKE_TW_LOG", (FRoot / "runs.log").c_str(), 1);
+    runnertest::TScopedEnv::Set("FAKE_TW_SCENARIO", (FRoot / "scenario.json").string().c_str());
+    runnertest::TScopedEnv::Set("FAKE_TW_LOG", (FRoot / "runs.log").string().c_str());
   }
   ~TFakeCli() {
     std::error_code Ignored;
@@ -234,9 +228,9 @@ class TFakeCli {
   TFakeCli(const TFakeCli&) = delete;
   TFakeCli& operator=(const TFakeCli&) = delete;
 
-  std::string CliPath() const { return (FRoot / "tw").string(); }
+  std::string CliPath() const { return (FRoot / kCliFileName).string(); }
   std::string WorkspacePath() const { return (FRoot / "work space").string(); }
-  std::string MissingCliPath() const { return (FRoot / "no-such-folder" / "tw").string(); }
+  std::string MissingCliPath() const { return (FRoot / "no-such-folder" / kCliFileName).string(); }
 
   // AScenario: the scenario's JSON text (see the stand-in's README).
   void SetScenario(const std::string& AScenario) const {

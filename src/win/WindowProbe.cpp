@@ -1,0 +1,157 @@
+// win-window-probe: waits for a top-level window with the given caption and prints what a user
+// would see of it, read from the live window: its caption, its client size, the text of each
+// static control (the status strip), and the text of any message box the same process shows.
+//
+//   win-window-probe.exe <caption> <seconds> [<expected strip text>] [--close] [--out FILE]
+//
+// With an expected text it waits until the strip reads it. --close answers the message boxes
+// and tries to make the window 100 by 100 pixels before it closes it. The exit code is 0 when
+// everything asked for was seen, and the last line says so ("result: ok"), for runs whose exit code
+// cannot be had: inside wine's virtual desktop, which sees the program's window only when started
+// in it, the output goes to FILE.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+FILE* Out = stdout;
+
+std::string Utf8(const std::wstring& AText) {
+  if (AText.empty()) return {};
+  const int N = ::WideCharToMultiByte(CP_UTF8, 0, AText.data(), static_cast<int>(AText.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string Out(static_cast<size_t>(N), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, AText.data(), static_cast<int>(AText.size()), Out.data(), N,
+                        nullptr, nullptr);
+  return Out;
+}
+
+std::wstring TextOf(HWND AWindow) {
+  std::wstring Text(1024, L'\0');
+  const LRESULT N =
+      ::SendMessageW(AWindow, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()));
+  Text.resize(static_cast<size_t>(N));
+  return Text;
+}
+
+std::wstring ClassOf(HWND AWindow) {
+  wchar_t Name[64] = {};
+  ::GetClassNameW(AWindow, Name, 64);
+  return Name;
+}
+
+std::vector<HWND> Children(HWND AParent) {
+  std::vector<HWND> Found;
+  ::EnumChildWindows(
+      AParent,
+      [](HWND AChild, LPARAM AList) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(AList)->push_back(AChild);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Found));
+  return Found;
+}
+
+struct TFind {
+  DWORD Process;
+  std::vector<HWND> Boxes;
+};
+
+// Message boxes of the program's process: dialogs (class #32770).
+std::vector<HWND> BoxesOf(DWORD AProcess) {
+  TFind Find{AProcess, {}};
+  ::EnumWindows(
+      [](HWND AWindow, LPARAM AFind) -> BOOL {
+        auto* F = reinterpret_cast<TFind*>(AFind);
+        DWORD Process = 0;
+        ::GetWindowThreadProcessId(AWindow, &Process);
+        if (Process == F->Process && ClassOf(AWindow) == L"#32770" && ::IsWindowVisible(AWindow)) {
+          F->Boxes.push_back(AWindow);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Find));
+  return Find.Boxes;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fputs("usage: win-window-probe <caption> <seconds> [<strip text>] [--close]\n", stderr);
+    return 2;
+  }
+  const std::wstring Caption = argv[1];
+  const ULONGLONG Deadline = ::GetTickCount64() + std::wcstoul(argv[2], nullptr, 10) * 1000;
+  std::wstring Expected;
+  bool Close = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::wstring(argv[i]) == L"--close") {
+      Close = true;
+    } else if (std::wstring(argv[i]) == L"--out" && i + 1 < argc) {
+      FILE* File = _wfopen(argv[++i], L"w");
+      if (File != nullptr) Out = File;
+    } else {
+      Expected = argv[i];
+    }
+  }
+
+  HWND Window = nullptr;
+  while ((Window = ::FindWindowW(nullptr, Caption.c_str())) == nullptr) {
+    if (::GetTickCount64() > Deadline) {
+      std::fputs("no window with that caption\nresult: failed\n", Out);
+      std::fclose(Out);
+      return 1;
+    }
+    ::Sleep(100);
+  }
+  RECT Client{};
+  ::GetClientRect(Window, &Client);
+  RECT Outer{};
+  ::GetWindowRect(Window, &Outer);
+  std::fprintf(Out, "caption: %s\nclient: %ldx%ld\nouter: %ldx%ld\n", Utf8(TextOf(Window)).c_str(),
+               Client.right, Client.bottom, Outer.right - Outer.left, Outer.bottom - Outer.top);
+  DWORD Process = 0;
+  ::GetWindowThreadProcessId(Window, &Process);
+
+  std::wstring Strip;
+  bool SawExpected = Expected.empty();
+  std::vector<std::wstring> BoxTexts;
+  for (;;) {
+    for (HWND Child : Children(Window)) {
+      if (ClassOf(Child) != L"Static") continue;
+      const std::wstring Text = TextOf(Child);
+      if (Text != Strip) {
+        Strip = Text;
+        std::fprintf(Out, "strip: \"%s\"\n", Utf8(Strip).c_str());
+      }
+      if (!Expected.empty() && Text == Expected) SawExpected = true;
+    }
+    for (HWND Box : BoxesOf(Process)) {
+      std::wstring Text;
+      for (HWND Part : Children(Box)) {
+        if (ClassOf(Part) == L"Static" && !TextOf(Part).empty()) Text += TextOf(Part);
+      }
+      std::fprintf(Out, "box: \"%s\" \"%s\"\n", Utf8(TextOf(Box)).c_str(), Utf8(Text).c_str());
+      BoxTexts.push_back(Text);
+      if (Close) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    }
+    const bool Done = SawExpected && (!Close || !BoxTexts.empty());
+    if (Done || ::GetTickCount64() > Deadline) break;
+    ::Sleep(100);
+  }
+  if (Close) {
+    // The smallest the window lets itself be made, outer size.
+    ::SetWindowPos(Window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT Shrunk{};
+    ::GetWindowRect(Window, &Shrunk);
+    std::fprintf(Out, "shrunk: %ldx%ld\n", Shrunk.right - Shrunk.left, Shrunk.bottom - Shrunk.top);
+    ::PostMessageW(Window, WM_CLOSE, 0, 0);
+  }
+  std::fputs(SawExpected ? "result: ok\n" : "result: failed\n", Out);
+  std::fclose(Out);
+  return SawExpected ? 0 : 1;
+}
