@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(readlink -f "${1:-build/default}")
+source_root=$PWD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/twd-package.XXXXXX")
 app_pid=
 cleanup() {
@@ -71,7 +72,7 @@ printf '{"rules":[{"args":"workspace status --json","output":"{\\"nodes\\":[]}\\
   exec env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
     XDG_CACHE_HOME="$scratch/home/.cache" DBUS_SESSION_BUS_ADDRESS=disabled: \
     GSETTINGS_BACKEND=memory FAKE_TW_SCENARIO="$scratch/scenario.json" FAKE_TW_LOG="$log" \
-    setsid xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$root/usr/bin/twdesktop"
+    setsid /usr/bin/python3 "$source_root/scripts/headless.py" -- "$root/usr/bin/twdesktop"
 ) >"$scratch/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 1 240); do

@@ -105,6 +105,8 @@ def main(argv):
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no command given")
+    # Ended from outside (a CI step, a test's clean-up): the command and the display go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
         display = VirtualDisplay(args.screen)
         display.start()
