@@ -179,6 +179,32 @@ class Session:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+class StandInRun:
+    """What a test script that runs the program beside the CLI stand-in needs once: the two built
+    programs the environment names (TWDESKTOP, FAKE_TW) and one Session, its artefacts in
+    E2E_OUT. Open it from setUpModule, close it from tearDownModule."""
+
+    def __init__(self):
+        self.twdesktop = os.environ.get("TWDESKTOP", "")
+        self.fake_tw = os.environ.get("FAKE_TW", "")
+        self.out_dir = os.environ.get("E2E_OUT") or tempfile.mkdtemp(prefix="twd-e2e-out-")
+        self.session = None
+
+    def open(self):
+        if not (os.access(self.twdesktop, os.X_OK) and os.access(self.fake_tw, os.X_OK)):
+            raise RuntimeError("set TWDESKTOP and FAKE_TW to the built programs")
+        self.session = Session(self.out_dir).__enter__()
+        return self.session
+
+    def close(self):
+        if self.session is not None:
+            self.session.close()
+
+    def app(self, **options):
+        """An App of the built program with the stand-in beside it as `tw`."""
+        return App(self.session, self.twdesktop, self.fake_tw, **options)
+
+
 class App:
     """One run of the real executable on a fresh display; see the module's documentation."""
 

@@ -14,24 +14,19 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import App, Session, wait_until  # noqa: E402
+from harness import StandInRun, wait_until  # noqa: E402
 
-TWDESKTOP = os.environ.get("TWDESKTOP", "")
-FAKE_TW = os.environ.get("FAKE_TW", "")
-OUT_DIR = os.environ.get("E2E_OUT") or tempfile.mkdtemp(prefix="twd-e2e-out-")
+RUN = StandInRun()
 SESSION = None
 
 
 def setUpModule():
     global SESSION
-    if not (os.access(TWDESKTOP, os.X_OK) and os.access(FAKE_TW, os.X_OK)):
-        raise RuntimeError("set TWDESKTOP and FAKE_TW to the built programs")
-    SESSION = Session(OUT_DIR).__enter__()
+    SESSION = RUN.open()
 
 
 def tearDownModule():
-    if SESSION is not None:
-        SESSION.close()
+    RUN.close()
 
 
 def node(id_, name, **members):
@@ -76,7 +71,7 @@ def running(pid):
 
 
 def start(**options):
-    return App(SESSION, TWDESKTOP, FAKE_TW, **options)
+    return RUN.app(**options)
 
 
 class StartUpTest(unittest.TestCase):

@@ -14,25 +14,20 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import App, Session, wait_until  # noqa: E402
+from harness import StandInRun, wait_until  # noqa: E402
 
-TWDESKTOP = os.environ.get("TWDESKTOP", "")
-FAKE_TW = os.environ.get("FAKE_TW", "")
-OUT_DIR = os.environ.get("E2E_OUT") or tempfile.mkdtemp(prefix="twd-e2e-out-")
+RUN = StandInRun()
 SESSION = None
 STATUS = "workspace status --json"
 
 
 def setUpModule():
     global SESSION
-    if not (os.access(TWDESKTOP, os.X_OK) and os.access(FAKE_TW, os.X_OK)):
-        raise RuntimeError("set TWDESKTOP and FAKE_TW to the built programs")
-    SESSION = Session(OUT_DIR).__enter__()
+    SESSION = RUN.open()
 
 
 def tearDownModule():
-    if SESSION is not None:
-        SESSION.close()
+    RUN.close()
 
 
 GRAPH = {"nodes": [{"id": "app", "name": "App", "root": True, "ref": "v1", "branch": "main"},
@@ -52,7 +47,7 @@ def settings_path(config_home):
 
 def start(config_home=None, **options):
     env = {"XDG_CONFIG_HOME": config_home} if config_home else {}
-    return App(SESSION, TWDESKTOP, FAKE_TW, scenario=scenario(), env=env, **options)
+    return RUN.app(scenario=scenario(), env=env, **options)
 
 
 class GeometryTest(unittest.TestCase):

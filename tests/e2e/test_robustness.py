@@ -9,16 +9,13 @@ Run by CTest with the other end-to-end groups, or by hand:
 import os
 import signal
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import App, Session, _text_of, descendants, process_name, wait_until  # noqa: E402
+from harness import StandInRun, _text_of, descendants, process_name, wait_until  # noqa: E402
 from test_app import document, node, scenario  # noqa: E402
 
-TWDESKTOP = os.environ.get("TWDESKTOP", "")
-FAKE_TW = os.environ.get("FAKE_TW", "")
-OUT_DIR = os.environ.get("E2E_OUT") or tempfile.mkdtemp(prefix="twd-e2e-out-")
+RUN = StandInRun()
 SESSION = None
 
 RELOADED = "  the page stopped (its web process ended) and was reloaded."
@@ -28,18 +25,15 @@ REPLACEMENT = "\ufffd"
 
 def setUpModule():
     global SESSION
-    if not (os.access(TWDESKTOP, os.X_OK) and os.access(FAKE_TW, os.X_OK)):
-        raise RuntimeError("set TWDESKTOP and FAKE_TW to the built programs")
-    SESSION = Session(OUT_DIR).__enter__()
+    SESSION = RUN.open()
 
 
 def tearDownModule():
-    if SESSION is not None:
-        SESSION.close()
+    RUN.close()
 
 
 def start(**options):
-    return App(SESSION, TWDESKTOP, FAKE_TW, **options)
+    return RUN.app(**options)
 
 
 def web_processes(app):
