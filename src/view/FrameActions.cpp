@@ -203,7 +203,7 @@ bool TFrameActions::RefreshShownIfIdle() {
   if (FOperations.ReadsStatusOf(FShown) || FOperations.ChangeIn(ShownKey()) != nullptr) {
     return false;
   }
-  RefreshStatusIn(FShown);
+  RefreshStatusIn(FShown, true);
   return true;
 }
 
@@ -221,7 +221,7 @@ void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
 
 // The refresh that follows an action leaves a failure on the strip: the graph reloads, and
 // the user still reads why the action failed.
-void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
+void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId, bool AByItself) {
   if (!FCli) return;
   if (AWorkspaceId != FShown) {
     // The host moves the graph by itself (to a workspace just cloned): the sidebar follows.
@@ -230,7 +230,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
   }
   TCliArgs Args = WorkspaceStatusCommand(AWorkspaceId);
   const std::string Line = CommandLineText(Args);
-  if (!FStripHoldsFailure) FPage.SetStatus("  " + Line + " ...");
+  if (!FStripHoldsFailure && !AByItself) FPage.SetStatus("  " + Line + " ...");
   TOperation Op = MakeOperation(EOperationKind::Status, AWorkspaceId, Line);
   Launch(
       std::move(Op), "",
@@ -241,7 +241,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
         if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
         return R;
       },
-      [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
+      [AByItself](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
         TPageChannel& Page = ASelf.FPage;
         // The user has chosen another workspace since: this graph is no longer wanted.
         if (AOp.WorkspaceId != ASelf.FShown) return;
@@ -255,7 +255,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId) {
           if (AOp.WorkspaceId.empty()) ASelf.FStartWorkspaceId = StatusWorkspaceId(R.Text);
           Page.ExecuteScript(R.Script);
           Page.HideError();
-          if (!Quiet) Page.SetStatus(kStatusUpdated);
+          if (!Quiet && !AByItself) Page.SetStatus(kStatusUpdated);
           if (ASelf.FOnGraphShown) {
             std::optional<std::string> Folder;
             if (AOp.WorkspaceId.empty() || AOp.WorkspaceId == ASelf.FStartWorkspaceId) {

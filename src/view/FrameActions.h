@@ -50,7 +50,8 @@ class TFrameActions {
   void ShowDetails();
   // The refresh that nobody asked for (files changed, the window is back in front): the
   // workspace shown, unless its status is being read already or a change runs in it, whose end
-  // reloads the graph anyway. True when a read started.
+  // reloads the graph anyway. It leaves the strip alone unless it goes wrong: the strip keeps
+  // the outcome of what the user last did. True when a read started.
   bool RefreshShownIfIdle();
   // Hears every graph the page is given: the folder of the workspace it shows ("" for the
   // start folder's own, none when it is not cloned here) and its status document.
@@ -87,7 +88,8 @@ class TFrameActions {
   // also when the worker failed.
   void Launch(TOperation AOperation, std::string AWorkDir, TWork AWork, TDone ADone);
 
-  void RefreshStatusIn(const std::string& AWorkspaceId);
+  // AByItself: nobody asked for this read, so the strip only hears of it when it goes wrong.
+  void RefreshStatusIn(const std::string& AWorkspaceId, bool AByItself = false);
   void SweepStatus(std::vector<std::string> AIds);
   // The workspace shown, as the table's key for "one change per workspace".
   std::string ShownKey() const;

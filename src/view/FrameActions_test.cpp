@@ -567,6 +567,37 @@ TEST(FrameActionsTest, AnUnaskedRefreshWaitsForTheWorkspaceToBeIdle) {
   EXPECT_FALSE(Harness.Actions->RefreshShownIfIdle()) << "no runner";
 }
 
+// A refresh that runs by itself every few seconds must not wipe out what the user last read on
+// the strip (a push's answer, "diff loaded."): it reloads the graph quietly, and speaks only
+// when the graph it was to show cannot be had.
+TEST(FrameActionsTest, AnUnaskedRefreshLeavesTheStripAloneUnlessItFindsNoData) {
+  bool HasData = true;
+  TActionsHarness Harness;
+  Harness.Actions->SetRunner(std::make_shared<TRecordingRunner>([&](const TArgs& AArgs) {
+    if (AArgs[1] == "push") return std::string("Pushed 1 of 1 repository (n).");
+    return HasData ? std::string(kStatusDocument) : std::string("nothing here\n");
+  }));
+  Harness.Actions->RunNodeAction("push", "n");
+  Harness.Settle();
+  const TTexts Pushed = Harness.Log->Statuses();
+  ASSERT_EQ(Pushed.back(), "  push(n)  ->  Pushed 1 of 1 repository (n).");
+
+  const size_t Scripts = Harness.Log->Scripts().size();
+  ASSERT_TRUE(Harness.Actions->RefreshShownIfIdle());
+  Harness.Settle();
+  EXPECT_EQ(Harness.Log->Statuses(), Pushed);
+  const TTexts After = Harness.Log->Scripts();
+  EXPECT_NE(std::find(After.begin() + static_cast<std::ptrdiff_t>(Scripts), After.end(),
+                      kGraphScript),
+            After.end())
+      << "the graph is reloaded";
+
+  HasData = false;
+  ASSERT_TRUE(Harness.Actions->RefreshShownIfIdle());
+  Harness.Settle();
+  EXPECT_EQ(Harness.Log->LastStatus(), kStatusNoData);
+}
+
 TEST(FrameActionsTest, EachGraphShownNamesItsFolderAndDocument) {
   TActionsHarness Harness;
   static constexpr const char* kDoc = R"({"workspace":{"id":"home"},"nodes":[{"id":"a"}]})";
