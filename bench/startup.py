@@ -10,10 +10,16 @@ opt-in hook (TWDESKTOP_TRACE_FIRST_GRAPH, see src/gtk/StartupTrace.h): the page 
 the first window.loadGraph script and produced its next frame. The bare program's page, like
 the real one, posts "ready" from its script and is answered with one script; it reports the
 frame after that script, so the difference is what twdesktop adds: its frame, the page's size
-and two CLI runs. Both print CLOCK_MONOTONIC, the clock of time.monotonic(). The two programs
-take turns (which one goes first alternates too) so that a change of load on the machine hits
-both alike; the first run of each starts with an empty cache folder. Every run counts: prints
-each run, the medians, the ratio and the load average before and after.
+and two CLI runs. Both print CLOCK_MONOTONIC, the clock of time.monotonic().
+
+To tell the page's share from the host's, a third program runs beside them: the bare window
+showing twdesktop's own page (startup-bare --page), answered with the same status document,
+without the host. twdesktop over it is what the host costs; it over the bare window is what the
+page costs. The goal is twdesktop over the bare window.
+
+The programs take turns (the order rotates with each run) so that a change of load on the
+machine hits them alike; the first run of each starts with an empty cache folder. Every run
+counts: prints each run, the medians, the ratios and the load average before and after.
 """
 
 import argparse
@@ -95,8 +101,13 @@ def main():
     try:
         app_dir, workspace, env = prepare(scratch, options.bin_dir)
 
+        page_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                 "resources", "workspace.html")
+        status = next(rule["output"] for rule in SCENARIO["rules"]
+                      if rule.get("prefix") == "workspace status")
+
         load_before = load_average()
-        app, bare = [], []
+        app, bare, bare_page = [], [], []
 
         def run_app():
             app.append(measure([os.path.join(app_dir, "twdesktop")], workspace,
@@ -107,21 +118,33 @@ def main():
             bare.append(measure([os.path.join(options.bin_dir, "startup-bare")], workspace, env,
                                 "bare-trace first-graph"))
 
+        def run_bare_page():
+            bare_page.append(measure([os.path.join(options.bin_dir, "startup-bare"), "--page",
+                                      page_file, json.dumps(status)], workspace, env,
+                                     "bare-trace first-graph"))
+
+        steps = [run_app, run_bare, run_bare_page]
         for run in range(options.runs):
-            for step in ((run_app, run_bare) if run % 2 == 0 else (run_bare, run_app)):
+            for step in steps[run % 3:] + steps[:run % 3]:
                 step()
             print(f"run {run + 1}: twdesktop {app[-1] * 1000:.0f} ms, "
-                  f"bare WebKitGTK {bare[-1] * 1000:.0f} ms", file=sys.stderr)
+                  f"bare WebKitGTK {bare[-1] * 1000:.0f} ms, "
+                  f"bare with our page {bare_page[-1] * 1000:.0f} ms", file=sys.stderr)
         load_after = load_average()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
     app_median, bare_median = statistics.median(app), statistics.median(bare)
+    page_median = statistics.median(bare_page)
     print(f"twdesktop, process start to first graph: median {app_median * 1000:.0f} ms "
           f"of {options.runs}")
     print(f"bare WebKitGTK window, process start to first frame after its script: median "
           f"{bare_median * 1000:.0f} ms of {options.runs}")
+    print(f"bare WebKitGTK window showing twdesktop's page, to first graph: median "
+          f"{page_median * 1000:.0f} ms of {options.runs}")
     print(f"ratio: {app_median / bare_median:.2f}")
+    print(f"of which the page (bare with our page / bare): {page_median / bare_median:.2f}, "
+          f"the host (twdesktop / bare with our page): {app_median / page_median:.2f}")
     print(f"load average (1, 5, 15 min) before: {load_before}, after: {load_after}")
 
 
