@@ -242,38 +242,42 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId, bool AByIts
         return R;
       },
       [AByItself](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
-        TPageChannel& Page = ASelf.FPage;
-        // The user has chosen another workspace since: this graph is no longer wanted.
-        if (AOp.WorkspaceId != ASelf.FShown) return;
-        const bool Quiet = ASelf.FStripHoldsFailure;
-        if (R.Outcome.End == ECliEnd::Stopped) {
-          if (!Quiet) ASelf.ShowCancelled("status read");
-        } else if (!R.Outcome.Started()) {
-          Page.ShowError(CliNotFoundTitle(), CliNotFoundHint(), false);
-          if (!Quiet) Page.SetStatus(kCliNotFound);
-        } else if (!R.Text.empty()) {
-          if (AOp.WorkspaceId.empty()) ASelf.FStartWorkspaceId = StatusWorkspaceId(R.Text);
-          Page.ExecuteScript(R.Script);
-          Page.HideError();
-          if (!Quiet && !AByItself) Page.SetStatus(kStatusUpdated);
-          if (ASelf.FOnGraphShown) {
-            std::optional<std::string> Folder;
-            if (AOp.WorkspaceId.empty() || AOp.WorkspaceId == ASelf.FStartWorkspaceId) {
-              Folder = std::string();
-            } else if (const auto It = ASelf.FPaths.find(AOp.WorkspaceId);
-                       It != ASelf.FPaths.end()) {
-              Folder = It->second;
-            }
-            ASelf.FOnGraphShown(Folder, R.Text);
-          }
-        } else if (AsksForSignIn(R.Outcome.Output)) {
-          Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
-          if (!Quiet) Page.SetStatus(kStatusNoData);
-        } else {
-          Page.ShowError(kNothingClonedTitle, kNothingClonedHint, false);
-          if (!Quiet) Page.SetStatus(kStatusNoData);
-        }
+        ASelf.ShowStatusRead(AOp, R, AByItself);
+        ASelf.StartWaitingSweep();
       });
+}
+
+void TFrameActions::ShowStatusRead(const TOperation& AOp, TResult& R, bool AByItself) {
+  TPageChannel& Page = FPage;
+  // The user has chosen another workspace since: this graph is no longer wanted.
+  if (AOp.WorkspaceId != FShown) return;
+  const bool Quiet = FStripHoldsFailure;
+  if (R.Outcome.End == ECliEnd::Stopped) {
+    if (!Quiet) ShowCancelled("status read");
+  } else if (!R.Outcome.Started()) {
+    Page.ShowError(CliNotFoundTitle(), CliNotFoundHint(), false);
+    if (!Quiet) Page.SetStatus(kCliNotFound);
+  } else if (!R.Text.empty()) {
+    if (AOp.WorkspaceId.empty()) FStartWorkspaceId = StatusWorkspaceId(R.Text);
+    Page.ExecuteScript(R.Script);
+    Page.HideError();
+    if (!Quiet && !AByItself) Page.SetStatus(kStatusUpdated);
+    if (FOnGraphShown) {
+      std::optional<std::string> Folder;
+      if (AOp.WorkspaceId.empty() || AOp.WorkspaceId == FStartWorkspaceId) {
+        Folder = std::string();
+      } else if (const auto It = FPaths.find(AOp.WorkspaceId); It != FPaths.end()) {
+        Folder = It->second;
+      }
+      FOnGraphShown(Folder, R.Text);
+    }
+  } else if (AsksForSignIn(R.Outcome.Output)) {
+    Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
+    if (!Quiet) Page.SetStatus(kStatusNoData);
+  } else {
+    Page.ShowError(kNothingClonedTitle, kNothingClonedHint, false);
+    if (!Quiet) Page.SetStatus(kStatusNoData);
+  }
 }
 
 void TFrameActions::LoadWorkspaces() {
@@ -297,8 +301,22 @@ void TFrameActions::LoadWorkspaces() {
         ASelf.FPaths = std::move(R.Paths);
         // The page has the list before the sweep can colour any of its dots.
         ASelf.FPage.ExecuteScript(R.Script);
-        ASelf.SweepStatus(std::move(R.Ids));
+        // The sweep reads every workspace's status: it would compete with the read of the one
+        // on screen (at start-up, the first graph the user waits for), so it waits for that.
+        if (ASelf.FOperations.ReadsStatusOf(ASelf.FShown)) {
+          ASelf.FSweepWaiting = std::move(R.Ids);
+        } else {
+          ASelf.FSweepWaiting.reset();
+          ASelf.SweepStatus(std::move(R.Ids));
+        }
       });
+}
+
+void TFrameActions::StartWaitingSweep() {
+  if (!FSweepWaiting || FOperations.ReadsStatusOf(FShown)) return;
+  std::vector<std::string> Ids = std::move(*FSweepWaiting);
+  FSweepWaiting.reset();
+  SweepStatus(std::move(Ids));
 }
 
 // One run at a time: the sweep never has two status commands running side by side, and

@@ -91,6 +91,10 @@ class TFrameActions {
   // AByItself: nobody asked for this read, so the strip only hears of it when it goes wrong.
   void RefreshStatusIn(const std::string& AWorkspaceId, bool AByItself = false);
   void SweepStatus(std::vector<std::string> AIds);
+  // A status read ended: the graph, the error card or the strip's text it calls for.
+  void ShowStatusRead(const TOperation& AOp, TResult& R, bool AByItself);
+  // The sweep that waited for the shown workspace's status read, once no such read runs.
+  void StartWaitingSweep();
   // The workspace shown, as the table's key for "one change per workspace".
   std::string ShownKey() const;
   // The folder to run a change of the shown workspace in ("" for the runner's own); nothing,
@@ -110,8 +114,9 @@ class TFrameActions {
   TOperationTable FOperations;
   std::string FShown;             // the workspace whose graph the page shows ("": start folder)
   std::string FStartWorkspaceId;  // the start folder's workspace, once a document named it
-  std::map<std::string, std::string> FPaths;  // where each workspace is cloned here
-  bool FStripHoldsFailure = false;            // a later refresh leaves the strip alone
+  std::map<std::string, std::string> FPaths;              // where each workspace is cloned here
+  bool FStripHoldsFailure = false;                        // a later refresh leaves the strip alone
+  std::optional<std::vector<std::string>> FSweepWaiting;  // the ids of the latest list
 
   struct TRecord {
     TOperation Operation;

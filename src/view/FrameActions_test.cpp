@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "view/FrameTestKit.h"
 #include "view/FrameTexts.h"
@@ -525,6 +526,40 @@ TEST(WorkspaceSweepTest, RunsOneStatusCommandAtATime) {
                                                  {"workspace", "status", "a", "--json"},
                                                  {"workspace", "status", "c", "--json"},
                                                  {"workspace", "status", "b", "--json"}}));
+}
+
+// The sweep reads every workspace; the read of the one on screen (at start-up, the graph the
+// user waits for) goes first, whichever of the two documents comes back first.
+TEST(WorkspaceSweepTest, WaitsForTheShownWorkspacesReadToEnd) {
+  std::atomic<bool> ShownReadEnded{false};
+  std::atomic<bool> SweptTooEarly{false};
+  TActionsHarness Harness;
+  auto Runner = std::make_shared<TRecordingRunner>([&](const TArgs& AArgs) -> std::string {
+    if (AArgs == kList) return R"({"workspaces":[{"id":"a"},{"id":"b"}]})";
+    if (AArgs == kOwnStatus) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ShownReadEnded = true;
+      return kStatusDocument;
+    }
+    if (!ShownReadEnded) SweptTooEarly = true;
+    return R"({"nodes":[{"dirty":true}]})";
+  });
+  Harness.Actions->SetRunner(Runner);
+  Harness.Actions->LoadWorkspaces();
+  Harness.Actions->RefreshStatus("");
+  Harness.Settle();
+  EXPECT_FALSE(SweptTooEarly);
+  EXPECT_EQ(Sorted(Runner->Calls()),
+            Sorted({kList, kOwnStatus, {"workspace", "status", "a", "--json"},
+                    {"workspace", "status", "b", "--json"}}))
+      << "the sweep still runs once the read has ended";
+  const TTexts Scripts = Harness.Log->Scripts();
+  const auto Graph = std::find(Scripts.begin(), Scripts.end(), kGraphScript);
+  const auto Dots = std::find_if(Scripts.begin(), Scripts.end(), [](const std::string& AScript) {
+    return AScript.rfind("window.setWorkspaceDot(", 0) == 0;
+  });
+  ASSERT_NE(Dots, Scripts.end());
+  EXPECT_LT(Graph, Dots);
 }
 
 // The refresh nobody asked for never piles onto a read of the same workspace, nor reads a
