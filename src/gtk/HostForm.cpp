@@ -79,6 +79,7 @@ void THostForm::FormCreate() {
   platform.UserDataFolder = [] { return UserDataFolder(); };
   platform.LoadViewHtml = [] { return LoadViewHtml(); };
   platform.ShowErrorBox = [this](const std::string& AMessage) { ReportError(AMessage); };
+  platform.ReadStatusAhead = true;
   FView = std::make_unique<TTarnwickFrame>(std::move(platform));
 
   // getcwd, not $PWD: the program reads no environment, and the kernel's answer is a full path

@@ -216,7 +216,48 @@ void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
   FStripHoldsFailure = false;
   // The page asked for this workspace, so it already shows it as chosen.
   FShown = AWorkspaceId;
+  if (AWorkspaceId.empty() && FReadAhead && !FReadAhead->Asked) {
+    if (!FReadAhead->Ended) {
+      FPage.SetStatus("  " + CommandLineText(WorkspaceStatusCommand("")) + " ...");
+      FReadAhead->Asked = true;
+      return;
+    }
+    auto [Op, Result] = std::move(*FReadAhead->Ended);
+    FReadAhead.reset();
+    if (std::chrono::steady_clock::now() - Op.StartedAt < kReadAheadFresh) {
+      FPage.SetStatus("  " + Op.CommandLine + " ...");
+      ShowStatusRead(Op, Result, false);
+      StartWaitingSweep();
+      return;
+    }
+  }
   RefreshStatusIn(AWorkspaceId);
+}
+
+void TFrameActions::ReadStartStatusAhead() {
+  if (!FCli || FReadAhead) return;
+  FReadAhead.emplace();
+  TCliArgs Args = WorkspaceStatusCommand("");
+  TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = ExtractJson(R.Outcome.Output);
+        if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
+        if (!ASelf.FReadAhead) return;
+        if (!ASelf.FReadAhead->Asked) {
+          ASelf.FReadAhead->Ended.emplace(AOp, std::move(R));
+          return;
+        }
+        ASelf.FReadAhead.reset();
+        ASelf.ShowStatusRead(AOp, R, false);
+        ASelf.StartWaitingSweep();
+      });
 }
 
 // The refresh that follows an action leaves a failure on the strip: the graph reloads, and

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CliRunner.h"
@@ -36,6 +38,12 @@ class TFrameActions {
   // The status of a workspace (empty: the start folder's own). Reading another workspace's
   // status makes it the one shown, at whose folder the other actions aim.
   void RefreshStatus(const std::string& AWorkspaceId);
+  // Reads the start folder's status while the page is still loading, so that the page's first
+  // ask for it (RefreshStatus("")) is answered with this read rather than a new one: the CLI
+  // runs beside the web view's start instead of after it. Nothing reaches the page or the strip
+  // until it asks. A read older than kReadAheadFresh when asked for is read again.
+  void ReadStartStatusAhead();
+  static constexpr std::chrono::seconds kReadAheadFresh{10};
   // The page's Refresh: the workspace shown.
   void RefreshShown();
   void LoadWorkspaces();
@@ -117,6 +125,12 @@ class TFrameActions {
   std::map<std::string, std::string> FPaths;              // where each workspace is cloned here
   bool FStripHoldsFailure = false;                        // a later refresh leaves the strip alone
   std::optional<std::vector<std::string>> FSweepWaiting;  // the ids of the latest list
+  // The start folder's status read ahead of the page, until the page asks for it.
+  struct TReadAhead {
+    bool Asked = false;  // the page has asked: the read's end shows it
+    std::optional<std::pair<TOperation, TResult>> Ended;
+  };
+  std::optional<TReadAhead> FReadAhead;
 
   struct TRecord {
     TOperation Operation;

@@ -562,6 +562,41 @@ TEST(WorkspaceSweepTest, WaitsForTheShownWorkspacesReadToEnd) {
   EXPECT_LT(Graph, Dots);
 }
 
+// The start folder's status is read while the page loads; the page's first ask shows that
+// read, whether it has ended by then or not, and runs no second one. Until it asks, nothing
+// reaches the page or the strip.
+TEST(FrameActionsTest, TheStatusReadAheadAnswersThePagesFirstAsk) {
+  const std::vector<TArgs> kOneRead = {kOwnStatus};
+  for (const bool EndsFirst : {true, false}) {
+    SCOPED_TRACE(EndsFirst ? "ended before the ask" : "asked while it runs");
+    TActionsHarness Harness;
+    auto Runner = std::make_shared<TRecordingRunner>([&](const TArgs&) -> std::string {
+      if (!EndsFirst) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return kStatusDocument;
+    });
+    Harness.Actions->SetRunner(Runner);
+    Harness.Actions->ReadStartStatusAhead();
+    if (EndsFirst) Harness.Settle();
+    const auto HasGraph = [&] {
+      const TTexts Scripts = Harness.Log->Scripts();
+      return std::find(Scripts.begin(), Scripts.end(), kGraphScript) != Scripts.end();
+    };
+    EXPECT_FALSE(HasGraph());
+    EXPECT_TRUE(Harness.Log->Statuses().empty());
+
+    Harness.Actions->RefreshStatus("");
+    Harness.Settle();
+    EXPECT_EQ(Runner->Calls(), kOneRead);
+    EXPECT_TRUE(HasGraph());
+    EXPECT_EQ(Harness.Log->Statuses(), kRefreshStatuses);
+
+    // Used once: the next ask reads again.
+    Harness.Actions->RefreshStatus("");
+    Harness.Settle();
+    EXPECT_EQ(Runner->Calls().size(), 2u);
+  }
+}
+
 // The refresh nobody asked for never piles onto a read of the same workspace, nor reads a
 // workspace while a change is half done in it; the change's own end reloads the graph.
 TEST(FrameActionsTest, AnUnaskedRefreshWaitsForTheWorkspaceToBeIdle) {

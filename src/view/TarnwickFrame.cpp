@@ -20,7 +20,8 @@ struct TTarnwickFrame::TState {
         LoadViewHtml(std::move(APlatform.LoadViewHtml)),
         ShowErrorBox(std::move(APlatform.ShowErrorBox)),
         Now(APlatform.Now ? std::move(APlatform.Now)
-                          : [] { return std::chrono::steady_clock::now(); }) {}
+                          : [] { return std::chrono::steady_clock::now(); }),
+        ReadStatusAhead(APlatform.ReadStatusAhead) {}
 
   // Declared before the actions so that the actions, and with them every completion still on
   // its way, are shut off before the surface goes.
@@ -32,6 +33,7 @@ struct TTarnwickFrame::TState {
   std::function<std::chrono::steady_clock::time_point()> Now;
   std::shared_ptr<ITarnwickContext> Context;
   std::string ViewHtml;  // kept from activation for the navigation once the web view exists
+  bool ReadStatusAhead = false;
   bool Activated = false;
   bool AutoRefresh = true;
   std::function<void(bool)> OnAutoRefreshChanged;
@@ -87,6 +89,9 @@ void TTarnwickFrame::SetAutoRefreshSwitch(bool AOn, std::function<void(bool)> AO
 void TTarnwickFrame::WebViewCreated(bool ASucceeded) {
   TState& S = *FState;
   if (S.Page.CreationEnded(ASucceeded)) {
+    // The web process takes a good part of a second to start and load the page: the status
+    // the page asks for first is read meanwhile. Without a web view nothing is read at all.
+    if (S.ReadStatusAhead) S.Actions.ReadStartStatusAhead();
     S.Page.NavigateToHtml(S.ViewHtml);
     return;
   }

@@ -25,6 +25,10 @@ struct TFramePlatform {
   // The clock that tells a page that keeps stopping from one that stopped once; the steady
   // clock when empty.
   std::function<std::chrono::steady_clock::time_point()> Now;
+  // Whether the start folder's status is read while the page loads, once the web view exists
+  // (TFrameActions::ReadStartStatusAhead). The applications want it; tests that count runs
+  // leave it off.
+  bool ReadStatusAhead = false;
 };
 
 // The view frame: loads the page into the web surface, reads the page's messages and runs each

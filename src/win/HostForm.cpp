@@ -78,6 +78,7 @@ void THostForm::FormCreate() {
   Platform.UserDataFolder = [] { return UserDataFolder(); };
   Platform.LoadViewHtml = [] { return LoadViewHtml(); };
   Platform.ShowErrorBox = [this](const std::string& AMessage) { ReportError(AMessage); };
+  Platform.ReadStatusAhead = true;
   FView = std::make_unique<TTarnwickFrame>(std::move(Platform));
 
   // The system's answer is a full path that ends with a separator only at a drive's root.

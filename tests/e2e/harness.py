@@ -429,9 +429,17 @@ class App:
         return self.status()
 
     def press(self, name, index=0, role="push button"):
-        """Presses the index-th button of that accessible name through its action."""
-        button = self.find(role=role, name=name, index=index)
-        Atspi.Action.do_action(button, 0)
+        """Presses the index-th button of that accessible name through its action. The graph
+        reloads by itself when files change, which replaces its cards: a button found just
+        before that is gone, and the press did not happen, so the new one is found and pressed."""
+        for attempt in range(3):
+            button = self.find(role=role, name=name, index=index)
+            try:
+                Atspi.Action.do_action(button, 0)
+                return
+            except GLib.Error as error:
+                if attempt == 2 or "no longer exists" not in str(error):
+                    raise
 
     # -- the X display -----------------------------------------------------------------------
 
