@@ -549,9 +549,10 @@ TEST(WorkspaceSweepTest, WaitsForTheShownWorkspacesReadToEnd) {
   Harness.Actions->RefreshStatus("");
   Harness.Settle();
   EXPECT_FALSE(SweptTooEarly);
-  EXPECT_EQ(Sorted(Runner->Calls()),
-            Sorted({kList, kOwnStatus, {"workspace", "status", "a", "--json"},
-                    {"workspace", "status", "b", "--json"}}))
+  EXPECT_EQ(Sorted(Runner->Calls()), Sorted({kList,
+                                             kOwnStatus,
+                                             {"workspace", "status", "a", "--json"},
+                                             {"workspace", "status", "b", "--json"}}))
       << "the sweep still runs once the read has ended";
   const TTexts Scripts = Harness.Log->Scripts();
   const auto Graph = std::find(Scripts.begin(), Scripts.end(), kGraphScript);
@@ -657,9 +658,9 @@ TEST(FrameActionsTest, AnUnaskedRefreshLeavesTheStripAloneUnlessItFindsNoData) {
   Harness.Settle();
   EXPECT_EQ(Harness.Log->Statuses(), Pushed);
   const TTexts After = Harness.Log->Scripts();
-  EXPECT_NE(std::find(After.begin() + static_cast<std::ptrdiff_t>(Scripts), After.end(),
-                      kGraphScript),
-            After.end())
+  EXPECT_NE(
+      std::find(After.begin() + static_cast<std::ptrdiff_t>(Scripts), After.end(), kGraphScript),
+      After.end())
       << "the graph is reloaded";
 
   HasData = false;
