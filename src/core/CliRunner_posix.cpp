@@ -236,12 +236,12 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
     // A stopped child, or a grandchild that keeps the pipe open, must not hold the read
     // forever: the loop wakes up now and then to kill the group once the grace is over. A stop
     // may come at any moment, so the read never blocks without a limit.
+    // The grace is checked on every turn, not only when the pipe is quiet: a stopped CLI that
+    // ignores SIGTERM and keeps printing would otherwise never be killed.
+    if (Child.Stopping()) Child.KillGroupWhenGraceIsOver();
     pollfd Poll{ReadEnd.Get(), POLLIN, 0};
     const int Ready = ::poll(&Poll, 1, kStopCheckMs);
-    if (Ready == 0 || (Ready < 0 && errno == EINTR)) {
-      if (Child.Stopping()) Child.KillGroupWhenGraceIsOver();
-      continue;
-    }
+    if (Ready == 0 || (Ready < 0 && errno == EINTR)) continue;
     const ssize_t N = ::read(ReadEnd.Get(), Buffer.data(), Buffer.size());
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) break;

@@ -280,36 +280,43 @@ TEST_F(CliRunnerTest, ReportsHowTheProgramEnded) {
 
 // A CLI that hangs (here with a child that keeps the output open, as git does under tw) is
 // stopped from another thread: the run returns within the grace period, says it was stopped,
-// and keeps what was printed. One that ignores SIGTERM is killed once the grace is over.
+// and keeps what was printed. One that ignores SIGTERM is killed once the grace is over, also
+// while it keeps printing (the reads must not put off the kill).
 TEST_F(CliRunnerTest, AStopEndsTheProgramAndItsChildren) {
+  std::string Chatter;
+  for (int I = 0; I < 1000; ++I) Chatter += R"(,{"delay_ms": 30, "text": "tick\n"})";
   Scenario(R"({"rules": [
     {"args": "hang", "output": "cloning\n", "child_sleep_ms": 30000,
      "chunks": [{"delay_ms": 30000, "text": "done\n"}]},
     {"args": "stubborn", "output": "cloning\n", "ignore_term": true, "child_sleep_ms": 30000,
-     "chunks": [{"delay_ms": 30000, "text": "done\n"}]}
+     "chunks": [{"delay_ms": 30000, "text": "done\n"}]},
+    {"args": "chatty", "output": "cloning\n", "ignore_term": true, "child_sleep_ms": 30000,
+     "chunks": [{"text": ""})" +
+           Chatter + R"(]}
   ]})");
   using Clock = std::chrono::steady_clock;
-  const auto grace = std::chrono::milliseconds(TCliRunner::kStopGraceMs);
-  for (const char* arg : {"hang", "stubborn"}) {
-    SCOPED_TRACE(arg);
-    auto stopper = std::make_shared<TRunStopper>();
-    std::atomic<bool> printed{false};
-    TCliOutcome outcome;
-    Clock::time_point stoppedAt;
-    std::thread run([&] {
-      outcome = Runner().Execute({{arg}, {}, [&](const std::string&) { printed = true; }, stopper});
+  const auto Grace = std::chrono::milliseconds(TCliRunner::kStopGraceMs);
+  for (const std::string Arg : {"hang", "stubborn", "chatty"}) {
+    SCOPED_TRACE(Arg);
+    auto Stopper = std::make_shared<TRunStopper>();
+    std::atomic<bool> Printed{false};
+    TCliOutcome Outcome;
+    std::thread Run([&] {
+      Outcome = Runner().Execute({{Arg}, {}, [&](const std::string&) { Printed = true; }, Stopper});
     });
-    while (!printed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stoppedAt = Clock::now();
-    stopper->Stop();
-    run.join();
-    const auto took = Clock::now() - stoppedAt;
-    EXPECT_EQ(outcome.End, ECliEnd::Stopped);
-    EXPECT_EQ(outcome.Output, "cloning\n");
-    EXPECT_LT(took, grace + std::chrono::seconds(5)) << "children must not keep the run alive";
+    while (!Printed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Clock::time_point StoppedAt = Clock::now();
+    Stopper->Stop();
+    Run.join();
+    const auto Took = Clock::now() - StoppedAt;
+    EXPECT_EQ(Outcome.End, ECliEnd::Stopped);
+    EXPECT_EQ(Outcome.Output.rfind("cloning\n", 0), 0U) << Outcome.Output.substr(0, 200);
+    if (Arg != "chatty") EXPECT_EQ(Outcome.Output, "cloning\n");
+    // The kill comes once the grace is over; what is left is the time the system takes.
+    EXPECT_LT(Took, Grace + std::chrono::seconds(5)) << "children must not keep the run alive";
 #ifndef _WIN32
     // Windows has no request to end that such a program hears: a stop ends the tree at once.
-    if (std::string(arg) == "stubborn") EXPECT_GE(took, grace) << "SIGTERM alone cannot end it";
+    if (Arg != "hang") EXPECT_GE(Took, Grace) << "SIGTERM alone cannot end it";
 #endif
   }
 }
