@@ -1,5 +1,7 @@
 #include "core/WorkspaceDocuments.h"
 
+#include <algorithm>
+
 #include "core/JsonText.h"
 
 namespace twdesktop {
@@ -60,6 +62,26 @@ std::string StatusWorkspaceId(std::string_view AStatusJson) {
   if (!About || !About->IsObject()) return {};
   const rapidjson::Value* Id = Member(*About, "id");
   return Id && Id->IsString() ? JsonStringText(*Id) : std::string();
+}
+
+TRepositorySet StatusRepositories(std::string_view AStatusJson) {
+  TRepositorySet Set;
+  rapidjson::Document Document;
+  if (!ParseJsonText(AStatusJson, Document) || !Document.IsObject()) return Set;
+  const rapidjson::Value* Nodes = Member(Document, "nodes");
+  if (!Nodes || !Nodes->IsArray()) return Set;
+  for (const rapidjson::Value& Node : Nodes->GetArray()) {
+    if (!Node.IsObject()) continue;
+    const rapidjson::Value* Id = Member(Node, "id");
+    if (!Id || !Id->IsString()) continue;
+    if (IsTrueMember(Node, "root") && Set.Root.empty()) {
+      Set.Root = JsonStringText(*Id);
+    } else {
+      Set.Others.push_back(JsonStringText(*Id));
+    }
+  }
+  std::sort(Set.Others.begin(), Set.Others.end());
+  return Set;
 }
 
 bool IsResultsDocument(std::string_view AJson) {

@@ -22,6 +22,18 @@ std::map<std::string, std::string> WorkspacePaths(std::string_view AListJson);
 // empty when the document does not say.
 std::string StatusWorkspaceId(std::string_view AStatusJson);
 
+// Which repositories a status document shows: its root's id and the ids of the other nodes,
+// sorted. Two documents with equal sets describe the same workspace, whatever their states;
+// empty when the document has no node with an id or does not parse.
+struct TRepositorySet {
+  std::string Root;
+  std::vector<std::string> Others;
+
+  bool Empty() const { return Root.empty() && Others.empty(); }
+  bool operator==(const TRepositorySet&) const = default;
+};
+TRepositorySet StatusRepositories(std::string_view AStatusJson);
+
 // Whether a document is a results document: an object with a "results" array.
 bool IsResultsDocument(std::string_view AJson);
 

@@ -70,5 +70,29 @@ TEST(WorkspaceState, SumsUpTheNodes) {
   }
 }
 
+// The same repositories in another order, or in other states, are the same workspace; another
+// root or one repository more is not.
+TEST(StatusRepositories, TellsWhetherTwoDocumentsShowTheSameRepositories) {
+  const std::string Start =
+      R"({"nodes":[{"id":"app","root":true},{"id":"net","dirty":true},{"id":"ui"}]})";
+  struct TCase {
+    std::string Json;
+    bool Same;
+  };
+  const std::vector<TCase> Cases = {
+      {R"({"nodes":[{"id":"ui","behind":2},{"id":"app","root":true},{"id":"net"}]})", true},
+      {R"({"nodes":[{"id":"app"},{"id":"net"},{"id":"ui"}]})", false},  // no root
+      {R"({"nodes":[{"id":"net","root":true},{"id":"app"},{"id":"ui"}]})", false},
+      {R"({"nodes":[{"id":"app","root":true},{"id":"net"}]})", false},
+      {R"({"nodes":[{"id":"app","root":true},{"id":"net"},{"id":"ui"},{"id":"db"}]})", false},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(StatusRepositories(Case.Json) == StatusRepositories(Start), Case.Same) << Case.Json;
+  }
+  for (const char* Nothing : {R"({"nodes":[]})", R"({"nodes":[{"name":"x"},{"id":7}]})", "", "{"}) {
+    EXPECT_TRUE(StatusRepositories(Nothing).Empty()) << Nothing;
+  }
+}
+
 }  // namespace
 }  // namespace twdesktop

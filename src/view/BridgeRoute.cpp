@@ -23,6 +23,7 @@ std::vector<TActionCall> RouteBridgeMessage(const TBridgeMessage& AMessage) {
   if (Is("login")) return {{DoLogin, AMessage.Node, ""}};
   if (Is("cancel")) return {{CancelOperation, AMessage.Node, ""}};
   if (Is("show-details")) return {{ShowDetails, "", ""}};
+  if (Is("details-output")) return {{ShowDetailOutput, AMessage.Node, ""}};
   if (Is("set-auto-refresh")) return {{SetAutoRefresh, AMessage.Node, ""}};
   return {{RunNodeAction, AMessage.Action, AMessage.Node}};
 }

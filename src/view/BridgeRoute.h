@@ -21,8 +21,9 @@ enum class EFrameAction {
   RunNodeAction,    // Argument: action word, Node: node id
   CancelOperation,  // Argument: the operation's id
   ShowDetails,
-  SetAutoRefresh,   // Argument: "on" or "off"
-  TellAutoRefresh,  // the page learns the switch's state
+  ShowDetailOutput,  // Argument: the operation's id
+  SetAutoRefresh,    // Argument: "on" or "off"
+  TellAutoRefresh,   // the page learns the switch's state
 };
 
 struct TActionCall {

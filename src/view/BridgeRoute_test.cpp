@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRouteCase{"SwitchWithoutNode", {"switch-workspace", ""}, {{SwitchWorkspace, "", ""}}},
         TRouteCase{"Cancel", {"Cancel", "17"}, {{CancelOperation, "17", ""}}},
         TRouteCase{"Details", {"show-details", "x"}, {{ShowDetails, "", ""}}},
+        TRouteCase{"DetailOutput", {"details-output", "7"}, {{ShowDetailOutput, "7", ""}}},
         TRouteCase{"AutoRefreshOff", {"set-auto-refresh", "off"}, {{SetAutoRefresh, "off", ""}}},
         TRouteCase{"AutoRefreshOn", {"Set-Auto-Refresh", "on"}, {{SetAutoRefresh, "on", ""}}},
         TRouteCase{"Clone", {"clone-workspace", "ws3"}, {{CloneWorkspace, "ws3", ""}}},

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,7 @@ namespace {
 // read any ordinary run whole, bounded so that a day of large diffs does not pile up.
 constexpr size_t kHistoryLength = 25;
 constexpr size_t kHistoryOutputBytes = size_t{8} * 1024 * 1024;
+constexpr size_t kDetailsTailBytes = size_t{64} * 1024;
 
 // One detached thread per call. A thread that cannot be started is reported as false.
 bool StartThread(std::function<void()> ABody) {
@@ -56,10 +58,37 @@ std::string FirstLine(const std::string& AOutput) {
   return Lines.empty() ? std::string(kNoOutput) : Lines.front();
 }
 
-// The results document of a bulk change, when its output has one where documents are found.
-std::string ResultsDocumentIn(const std::string& AOutput) {
-  std::string Json = ExtractJson(AOutput);
-  return IsResultsDocument(Json) ? Json : std::string();
+// The script that marks the cards of a change's results document, when its output has one
+// where documents are found; AWorkspaceId: the workspace the change ran in.
+std::string ResultsScriptIn(const std::string& AOutput, const std::string& AWorkspaceId) {
+  const std::string Json = ExtractJson(AOutput);
+  return IsResultsDocument(Json) ? LoadResultsScript(Json, AWorkspaceId) : std::string();
+}
+
+// The workspace the list says is cloned in AFolder; empty when none is. The same folder may be
+// written another way (a link, a trailing slash), so the folders themselves are compared.
+std::string WorkspaceInFolder(const std::map<std::string, std::string>& APaths,
+                              const std::string& AFolder) {
+  if (AFolder.empty()) return {};
+  for (const auto& [Id, Path] : APaths) {
+    std::error_code Error;
+    if (std::filesystem::equivalent(Path, AFolder, Error) && !Error) return Id;
+  }
+  return {};
+}
+
+// At most the last ABytes of a text, from a line start when one comes soon after the cut, else
+// from a character start: never half a character, and a long last line is not lost.
+std::string TailOf(const std::string& AText, size_t ABytes) {
+  constexpr size_t kLineStartWithin = 1024;
+  if (AText.size() <= ABytes) return AText;
+  size_t Cut = AText.size() - ABytes;
+  const size_t LineEnd = AText.find('\n', Cut);
+  if (LineEnd != std::string::npos && LineEnd - Cut < kLineStartWithin) {
+    return AText.substr(LineEnd + 1);
+  }
+  while (Cut < AText.size() && (static_cast<unsigned char>(AText[Cut]) & 0xC0) == 0x80) ++Cut;
+  return AText.substr(Cut);
 }
 
 int64_t MillisecondsSinceEpoch(std::chrono::system_clock::time_point ATime) {
@@ -129,8 +158,14 @@ TFrameActions::~TFrameActions() {
   FPoster.Close();
 }
 
-void TFrameActions::SetRunner(std::shared_ptr<ICliRunner> ACli) {
+void TFrameActions::SetRunner(std::shared_ptr<ICliRunner> ACli, std::string AStartFolder) {
   FCli = std::move(ACli);
+  FStartFolder = std::move(AStartFolder);
+}
+
+void TFrameActions::StopAll() {
+  FClosing = true;
+  FOperations.StopAll();
 }
 
 void TFrameActions::Launch(TOperation AOperation, std::string AWorkDir, TWork AWork, TDone ADone) {
@@ -179,9 +214,45 @@ std::string TFrameActions::ShownKey() const {
   return FShown.empty() ? FStartWorkspaceId : FShown;
 }
 
+bool TFrameActions::IsStartWorkspace(const std::string& AWorkspaceId) const {
+  return AWorkspaceId.empty() || AWorkspaceId == FStartWorkspaceId;
+}
+
+const TOperation* TFrameActions::ChangeInWorkspace(const std::string& AWorkspaceId) const {
+  if (const TOperation* Op = FOperations.ChangeIn(AWorkspaceId)) return Op;
+  // A change started before the start folder's id was known is filed under "".
+  if (!FStartWorkspaceId.empty() && IsStartWorkspace(AWorkspaceId)) {
+    return FOperations.ChangeIn(AWorkspaceId.empty() ? FStartWorkspaceId : std::string());
+  }
+  return nullptr;
+}
+
+bool TFrameActions::ReadsStatusOfShown() const {
+  if (FOperations.ReadsStatusOf(FShown)) return true;
+  if (FStartWorkspaceId.empty() || !IsStartWorkspace(FShown)) return false;
+  return FOperations.ReadsStatusOf(FShown.empty() ? FStartWorkspaceId : std::string());
+}
+
+void TFrameActions::LearnStartWorkspace(const std::string& AWorkspaceId) {
+  if (AWorkspaceId.empty() || AWorkspaceId == FStartWorkspaceId) return;
+  FStartWorkspaceId = AWorkspaceId;
+  FPage.ExecuteScript(SetStartWorkspaceScript(AWorkspaceId));
+}
+
+// A CLI that names neither the start folder's workspace nor any workspace's folder leaves the
+// host unable to tell which row of the list is the start folder's: a user who picks that row
+// would find every change refused. Two workspaces that show the same root and the same modules
+// are one workspace, so its changes may run in the start folder. A CLI that does give folders
+// is believed: a workspace it gives none for is not cloned here.
+void TFrameActions::MatchStartWorkspace() {
+  if (!FStartWorkspaceId.empty() || FShown.empty() || !FPaths.empty()) return;
+  if (FStartRepos.Empty() || !(FStartRepos == FShownRepos)) return;
+  LearnStartWorkspace(FShown);
+}
+
 std::optional<std::string> TFrameActions::FolderForChange(bool AIsChange) {
   if (AIsChange) {
-    if (const TOperation* Running = FOperations.ChangeIn(ShownKey())) {
+    if (const TOperation* Running = ChangeInWorkspace(ShownKey())) {
       const std::string What = Running->Kind == EOperationKind::Node
                                    ? Running->Action + "(" + Running->RepoId + ")"
                                    : std::string(OperationKindName(Running->Kind));
@@ -189,20 +260,19 @@ std::optional<std::string> TFrameActions::FolderForChange(bool AIsChange) {
       return std::nullopt;
     }
   }
-  if (FShown.empty() || FShown == FStartWorkspaceId) return std::string();
+  if (IsStartWorkspace(FShown)) return std::string();
   const auto It = FPaths.find(FShown);
   if (It == FPaths.end()) {
-    FPage.SetStatus(NotClonedHereText(FShown));
+    // A list without any folder comes from a CLI that does not say where workspaces are.
+    FPage.SetStatus(FPaths.empty() ? FolderNotKnownText(FShown) : NotClonedHereText(FShown));
     return std::nullopt;
   }
   return It->second;
 }
 
 bool TFrameActions::RefreshShownIfIdle() {
-  if (!FCli) return false;
-  if (FOperations.ReadsStatusOf(FShown) || FOperations.ChangeIn(ShownKey()) != nullptr) {
-    return false;
-  }
+  if (!FCli || FClosing) return false;
+  if (ReadsStatusOfShown() || ChangeInWorkspace(ShownKey()) != nullptr) return false;
   RefreshStatusIn(FShown, true);
   return true;
 }
@@ -212,9 +282,10 @@ void TFrameActions::RefreshShown() {
 }
 
 void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   FStripHoldsFailure = false;
   // The page asked for this workspace, so it already shows it as chosen.
+  if (AWorkspaceId != FShown) FShownRepos = {};
   FShown = AWorkspaceId;
   if (AWorkspaceId.empty() && FReadAhead && !FReadAhead->Asked) {
     if (!FReadAhead->Ended) {
@@ -235,8 +306,10 @@ void TFrameActions::RefreshStatus(const std::string& AWorkspaceId) {
 }
 
 void TFrameActions::ReadStartStatusAhead() {
-  if (!FCli || FReadAhead) return;
-  FReadAhead.emplace();
+  if (!FCli || FClosing || FReadAhead) return;
+  // Assigned rather than emplaced: clang decides whether the struct can be default-constructed
+  // while the class that declares it is still incomplete, and answers no.
+  FReadAhead = TReadAhead{};
   TCliArgs Args = WorkspaceStatusCommand("");
   TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
   Launch(
@@ -263,10 +336,11 @@ void TFrameActions::ReadStartStatusAhead() {
 // The refresh that follows an action leaves a failure on the strip: the graph reloads, and
 // the user still reads why the action failed.
 void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId, bool AByItself) {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   if (AWorkspaceId != FShown) {
     // The host moves the graph by itself (to a workspace just cloned): the sidebar follows.
     FShown = AWorkspaceId;
+    FShownRepos = {};
     FPage.ExecuteScript(ShowWorkspaceScript(FShown));
   }
   TCliArgs Args = WorkspaceStatusCommand(AWorkspaceId);
@@ -299,13 +373,19 @@ void TFrameActions::ShowStatusRead(const TOperation& AOp, TResult& R, bool AByIt
     Page.ShowError(CliNotFoundTitle(), CliNotFoundHint(), false);
     if (!Quiet) Page.SetStatus(kCliNotFound);
   } else if (!R.Text.empty()) {
-    if (AOp.WorkspaceId.empty()) FStartWorkspaceId = StatusWorkspaceId(R.Text);
+    if (AOp.WorkspaceId.empty()) {
+      FStartFolderHeldNothing = false;
+      FStartRepos = StatusRepositories(R.Text);
+      LearnStartWorkspace(StatusWorkspaceId(R.Text));
+    }
+    FShownRepos = StatusRepositories(R.Text);
+    MatchStartWorkspace();
     Page.ExecuteScript(R.Script);
     Page.HideError();
     if (!Quiet && !AByItself) Page.SetStatus(kStatusUpdated);
     if (FOnGraphShown) {
       std::optional<std::string> Folder;
-      if (AOp.WorkspaceId.empty() || AOp.WorkspaceId == FStartWorkspaceId) {
+      if (IsStartWorkspace(AOp.WorkspaceId)) {
         Folder = std::string();
       } else if (const auto It = FPaths.find(AOp.WorkspaceId); It != FPaths.end()) {
         Folder = It->second;
@@ -316,18 +396,40 @@ void TFrameActions::ShowStatusRead(const TOperation& AOp, TResult& R, bool AByIt
     Page.ShowError(kNotLoggedInTitle, kNotLoggedInHint, true);
     if (!Quiet) Page.SetStatus(kStatusNoData);
   } else {
+    if (AOp.WorkspaceId.empty()) FStartFolderHeldNothing = true;
     Page.ShowError(kNothingClonedTitle, kNothingClonedHint, false);
     if (!Quiet) Page.SetStatus(kStatusNoData);
   }
 }
 
+void TFrameActions::ReadStartFolderQuietly() {
+  if (!FCli || FClosing) return;
+  TCliArgs Args = WorkspaceStatusCommand("");
+  TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
+  Launch(
+      std::move(Op), "",
+      [Args = std::move(Args)](const TWorker& AWorker) {
+        TResult R;
+        R.Outcome = AWorker.Run(Args);
+        R.Text = ExtractJson(R.Outcome.Output);
+        return R;
+      },
+      [](TFrameActions& ASelf, const TOperation&, TResult& R) {
+        if (R.Text.empty()) return;
+        ASelf.FStartFolderHeldNothing = false;
+        ASelf.FStartRepos = StatusRepositories(R.Text);
+        ASelf.LearnStartWorkspace(StatusWorkspaceId(R.Text));
+        ASelf.MatchStartWorkspace();
+      });
+}
+
 void TFrameActions::LoadWorkspaces() {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   TCliArgs Args = WorkspaceListCommand();
   TOperation Op = MakeOperation(EOperationKind::List, "", CommandLineText(Args));
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) {
+      [Args = std::move(Args), StartFolder = FStartFolder](const TWorker& AWorker) {
         TResult R;
         R.Outcome = AWorker.Run(Args);
         const std::string Json = ExtractJson(R.Outcome.Output);
@@ -335,16 +437,19 @@ void TFrameActions::LoadWorkspaces() {
         R.Script = LoadWorkspacesScript(Json);
         R.Ids = WorkspaceIds(Json);
         R.Paths = WorkspacePaths(Json);
+        R.StartId = WorkspaceInFolder(R.Paths, StartFolder);
         return R;
       },
       [](TFrameActions& ASelf, const TOperation&, TResult& R) {
         if (R.Script.empty()) return;
         ASelf.FPaths = std::move(R.Paths);
-        // The page has the list before the sweep can colour any of its dots.
+        // The page has the list before the sweep can colour any of its dots, and before it is
+        // told which of its rows is the start folder's.
         ASelf.FPage.ExecuteScript(R.Script);
+        ASelf.LearnStartWorkspace(R.StartId);
         // The sweep reads every workspace's status: it would compete with the read of the one
         // on screen (at start-up, the first graph the user waits for), so it waits for that.
-        if (ASelf.FOperations.ReadsStatusOf(ASelf.FShown)) {
+        if (ASelf.ReadsStatusOfShown()) {
           ASelf.FSweepWaiting = std::move(R.Ids);
         } else {
           ASelf.FSweepWaiting.reset();
@@ -354,7 +459,7 @@ void TFrameActions::LoadWorkspaces() {
 }
 
 void TFrameActions::StartWaitingSweep() {
-  if (!FSweepWaiting || FOperations.ReadsStatusOf(FShown)) return;
+  if (!FSweepWaiting || ReadsStatusOfShown()) return;
   std::vector<std::string> Ids = std::move(*FSweepWaiting);
   FSweepWaiting.reset();
   SweepStatus(std::move(Ids));
@@ -363,7 +468,7 @@ void TFrameActions::StartWaitingSweep() {
 // One run at a time: the sweep never has two status commands running side by side, and
 // colours every dot with one script at the end.
 void TFrameActions::SweepStatus(std::vector<std::string> AIds) {
-  if (!FCli || AIds.empty()) return;
+  if (!FCli || FClosing || AIds.empty()) return;
   TOperation Op =
       MakeOperation(EOperationKind::Sweep, "", CommandLineText(WorkspaceStatusCommand("<id>")));
   Launch(
@@ -377,6 +482,8 @@ void TFrameActions::SweepStatus(std::vector<std::string> AIds) {
           const std::string State = WorkspaceState(ExtractJson(Outcome.Output));
           if (!State.empty()) R.Script += WorkspaceDotCall(Id, State);
         }
+        // The sweep's own outcome: one workspace that could not be read leaves its dot grey
+        // and is no failure of the whole.
         R.Outcome.End = AWorker.Stopper->StopRequested() ? ECliEnd::Stopped : ECliEnd::Exited;
         R.Outcome.ExitCode = 0;
         return R;
@@ -387,7 +494,7 @@ void TFrameActions::SweepStatus(std::vector<std::string> AIds) {
 }
 
 void TFrameActions::DoLogin(const std::string& AToken) {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   StartingText(kLoginStarted);
   TCliArgs Args = LoginCommand(AToken);
   TOperation Op = MakeOperation(EOperationKind::Login, "", CommandLineForDisplay(Args));
@@ -417,8 +524,8 @@ void TFrameActions::DoLogin(const std::string& AToken) {
 }
 
 void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
-  if (!FCli) return;
-  if (const TOperation* Running = FOperations.ChangeIn(AWorkspaceId)) {
+  if (!FCli || FClosing) return;
+  if (const TOperation* Running = ChangeInWorkspace(AWorkspaceId)) {
     FPage.SetStatus(AlreadyRunningText(OperationKindName(Running->Kind), AWorkspaceId));
     return;
   }
@@ -427,7 +534,7 @@ void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
   TOperation Op = MakeOperation(EOperationKind::Clone, AWorkspaceId, CommandLineText(Args));
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) {
+      [Args = std::move(Args), Id = AWorkspaceId](const TWorker& AWorker) {
         // Only the newest progress line waits on the main thread: a CLI that floods progress
         // costs one queued update, not one per read. The latest line still wins, and every
         // update arrives before the completion, which the same queue carries.
@@ -459,15 +566,15 @@ void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
         TResult R;
         R.Outcome = AWorker.Run(Args, OnProgress);
         R.Text = SummaryLine(R.Outcome.Output, kCloneDefault);
-        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        R.ResultsScript = ResultsScriptIn(R.Outcome.Output, Id);
         return R;
       },
       [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
-        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
         if (!R.Outcome.Started()) {
           ASelf.FPage.SetStatus(kCloneFailed);
           return;
         }
+        if (!R.ResultsScript.empty()) ASelf.FPage.ExecuteScript(R.ResultsScript);
         if (R.Outcome.End == ECliEnd::Stopped) {
           ASelf.ShowCancelled("clone");
         } else if (!R.Outcome.Succeeded()) {
@@ -477,11 +584,13 @@ void TFrameActions::CloneWorkspace(const std::string& AWorkspaceId) {
         }
         ASelf.LoadWorkspaces();
         ASelf.RefreshStatusIn(AOp.WorkspaceId);
+        // A clone into a start folder that held no workspace may have made it the cloned one.
+        if (ASelf.FStartFolderHeldNothing) ASelf.ReadStartFolderQuietly();
       });
 }
 
 void TFrameActions::PullWorkspace() {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   const std::optional<std::string> Folder = FolderForChange(true);
   if (!Folder) return;
   StartingText(kPullStarted);
@@ -489,11 +598,11 @@ void TFrameActions::PullWorkspace() {
   TOperation Op = MakeOperation(EOperationKind::Pull, ShownKey(), CommandLineText(Args));
   Launch(
       std::move(Op), *Folder,
-      [Args = std::move(Args)](const TWorker& AWorker) {
+      [Args = std::move(Args), Id = ShownKey()](const TWorker& AWorker) {
         TResult R;
         R.Outcome = AWorker.Run(Args);
         R.Text = SummaryLine(R.Outcome.Output, kPullDefault);
-        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        R.ResultsScript = ResultsScriptIn(R.Outcome.Output, Id);
         return R;
       },
       [](TFrameActions& ASelf, const TOperation&, TResult& R) {
@@ -501,7 +610,7 @@ void TFrameActions::PullWorkspace() {
           ASelf.FPage.SetStatus(kPullFailed);
           return;
         }
-        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
+        if (!R.ResultsScript.empty()) ASelf.FPage.ExecuteScript(R.ResultsScript);
         if (R.Outcome.End == ECliEnd::Stopped) {
           ASelf.ShowCancelled("pull");
         } else if (!R.Outcome.Succeeded()) {
@@ -514,7 +623,7 @@ void TFrameActions::PullWorkspace() {
 }
 
 void TFrameActions::CommitWorkspace(const std::string& AMessage) {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   const std::optional<std::string> Folder = FolderForChange(true);
   if (!Folder) return;
   StartingText(kCommitStarted);
@@ -522,11 +631,11 @@ void TFrameActions::CommitWorkspace(const std::string& AMessage) {
   TOperation Op = MakeOperation(EOperationKind::Commit, ShownKey(), CommandLineText(Args));
   Launch(
       std::move(Op), *Folder,
-      [Args = std::move(Args)](const TWorker& AWorker) {
+      [Args = std::move(Args), Id = ShownKey()](const TWorker& AWorker) {
         TResult R;
         R.Outcome = AWorker.Run(Args);
         R.Text = SummaryLine(R.Outcome.Output, kCommitDefault);
-        R.Results = ResultsDocumentIn(R.Outcome.Output);
+        R.ResultsScript = ResultsScriptIn(R.Outcome.Output, Id);
         return R;
       },
       [](TFrameActions& ASelf, const TOperation&, TResult& R) {
@@ -534,7 +643,7 @@ void TFrameActions::CommitWorkspace(const std::string& AMessage) {
           ASelf.FPage.SetStatus(kCommitFailed);
           return;
         }
-        if (!R.Results.empty()) ASelf.FPage.ExecuteScript(LoadResultsScript(R.Results));
+        if (!R.ResultsScript.empty()) ASelf.FPage.ExecuteScript(R.ResultsScript);
         if (R.Outcome.End == ECliEnd::Stopped) {
           ASelf.ShowCancelled("commit");
         } else if (!R.Outcome.Succeeded()) {
@@ -547,7 +656,7 @@ void TFrameActions::CommitWorkspace(const std::string& AMessage) {
 }
 
 void TFrameActions::ShowDiff() {
-  if (!FCli) return;
+  if (!FCli || FClosing) return;
   const std::optional<std::string> Folder = FolderForChange(false);
   if (!Folder) return;
   StartingText(kDiffStarted);
@@ -578,6 +687,7 @@ void TFrameActions::ShowDiff() {
 }
 
 void TFrameActions::RunNodeAction(const std::string& AAction, const std::string& ANode) {
+  if (FClosing) return;
   if (!FCli) {
     FPage.SetStatus(CliNotFoundStatus());
     return;
@@ -590,10 +700,11 @@ void TFrameActions::RunNodeAction(const std::string& AAction, const std::string&
       MakeOperation(EOperationKind::Node, ShownKey(), CommandLineText(Args), ANode, AAction);
   Launch(
       std::move(Op), *Folder,
-      [Args = std::move(Args)](const TWorker& AWorker) {
+      [Args = std::move(Args), Id = ShownKey()](const TWorker& AWorker) {
         TResult R;
         R.Outcome = AWorker.Run(Args);
         R.Text = FirstLine(R.Outcome.Output);
+        R.ResultsScript = ResultsScriptIn(R.Outcome.Output, Id);
         return R;
       },
       [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
@@ -601,6 +712,7 @@ void TFrameActions::RunNodeAction(const std::string& AAction, const std::string&
           ASelf.FPage.SetStatus(CliNotFoundStatus());
           return;
         }
+        if (!R.ResultsScript.empty()) ASelf.FPage.ExecuteScript(R.ResultsScript);
         const std::string Text = "  " + AOp.Action + "(" + AOp.RepoId + ")  ->  " + R.Text;
         if (R.Outcome.End == ECliEnd::Stopped) {
           ASelf.ShowCancelled(AOp.Action + "(" + AOp.RepoId + ")");
@@ -610,6 +722,8 @@ void TFrameActions::RunNodeAction(const std::string& AAction, const std::string&
           ASelf.FPage.SetStatus(Text);
         }
         ASelf.FPage.PostWebMessage(ResultMessage(AOp.RepoId, AOp.Action, R.Outcome.Succeeded()));
+        // A stopped action may have left its repository half done: the graph shows how.
+        if (R.Outcome.End == ECliEnd::Stopped) ASelf.RefreshStatusIn(ASelf.FShown);
       });
 }
 
@@ -628,10 +742,7 @@ void TFrameActions::Remember(const TOperation& AOperation, const TCliOutcome& AO
   TRecord Record{AOperation, AOutcome, std::chrono::steady_clock::now() - AOperation.StartedAt};
   std::string& Output = Record.Outcome.Output;
   if (Output.size() > kHistoryOutputBytes) {
-    size_t Cut = Output.size() - kHistoryOutputBytes;
-    // Keep whole characters: skip continuation bytes at the cut.
-    while (Cut < Output.size() && (static_cast<unsigned char>(Output[Cut]) & 0xC0) == 0x80) ++Cut;
-    Output = "[earlier output left out]\n" + Output.substr(Cut);
+    Output = "[earlier output left out]\n" + TailOf(Output, kHistoryOutputBytes);
   }
   FHistory.push_front(std::move(Record));
   if (FHistory.size() > kHistoryLength) FHistory.pop_back();
@@ -654,13 +765,32 @@ void TFrameActions::ShowDetails() {
     Writer.Int(Record.Outcome.ExitCode);
     Writer.Key("signal");
     Writer.Int(Record.Outcome.Signal);
+    // A day of large outputs would make one script of hundreds of megabytes: the view gets the
+    // end of each output (where a failure says why), and the whole of one when asked.
+    const std::string& Output = Record.Outcome.Output;
     Writer.Key("output");
-    WriteText(Writer, Record.Outcome.Output);
+    if (Output.size() > kDetailsTailBytes) {
+      WriteText(Writer, TailOf(Output, kDetailsTailBytes));
+      Writer.Key("outputCut");
+      Writer.Bool(true);
+      Writer.Key("outputBytes");
+      Writer.Uint64(Output.size());
+    } else {
+      WriteText(Writer, Output);
+    }
     Writer.EndObject();
   }
   Writer.EndArray();
   Writer.EndObject();
   FPage.ExecuteScript(LoadDetailsScript(std::string_view(Buffer.GetString(), Buffer.GetSize())));
+}
+
+void TFrameActions::ShowDetailOutput(const std::string& AId) {
+  for (const TRecord& Record : FHistory) {
+    if (std::to_string(Record.Operation.Id) != AId) continue;
+    FPage.ExecuteScript(LoadDetailOutputScript(AId, Record.Outcome.Output));
+    return;
+  }
 }
 
 void TFrameActions::SendRunning() {

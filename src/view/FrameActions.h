@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/CliRunner.h"
+#include "core/WorkspaceDocuments.h"
 #include "view/CompletionPoster.h"
 #include "view/MainThreadQueue.h"
 #include "view/Operations.h"
@@ -32,8 +33,9 @@ class TFrameActions {
   TFrameActions& operator=(const TFrameActions&) = delete;
 
   // Set once, when the frame is activated; until then every action does nothing (the node
-  // action says the CLI is missing).
-  void SetRunner(std::shared_ptr<ICliRunner> ACli);
+  // action says the CLI is missing). AStartFolder: the folder the runner runs in, the start
+  // folder, whose workspace the list may name by its path.
+  void SetRunner(std::shared_ptr<ICliRunner> ACli, std::string AStartFolder = {});
 
   // The status of a workspace (empty: the start folder's own). Reading another workspace's
   // status makes it the one shown, at whose folder the other actions aim.
@@ -56,6 +58,12 @@ class TFrameActions {
   // AId: an operation's id as the page has it; an operation that has ended is no error.
   void CancelOperation(const std::string& AId);
   void ShowDetails();
+  // The whole output of one action of the details view (AId: its operation's id), which the
+  // view first shows cut to its end.
+  void ShowDetailOutput(const std::string& AId);
+  // The window is closing: every run is asked to stop, and nothing new starts, also not the
+  // reloads that the completions of the stopped runs would start. The completions still arrive.
+  void StopAll();
   // The refresh that nobody asked for (files changed, the window is back in front): the
   // workspace shown, unless its status is being read already or a change runs in it, whose end
   // reloads the graph anyway. It leaves the strip alone unless it goes wrong: the strip keeps
@@ -82,9 +90,10 @@ class TFrameActions {
   // What a worker hands back; each action fills what it needs.
   struct TResult {
     TCliOutcome Outcome;
-    std::string Text;     // the document, Summary line or first line the action needs
-    std::string Script;   // a script for the page, built on the worker
-    std::string Results;  // a results document found in the output
+    std::string Text;           // the document, Summary line or first line the action needs
+    std::string Script;         // a script for the page, built on the worker
+    std::string ResultsScript;  // marks the cards of a results document found in the output
+    std::string StartId;        // the workspace the list places in the start folder
     std::vector<std::string> Ids;
     std::map<std::string, std::string> Paths;
   };
@@ -105,6 +114,18 @@ class TFrameActions {
   void StartWaitingSweep();
   // The workspace shown, as the table's key for "one change per workspace".
   std::string ShownKey() const;
+  // The start folder's workspace has two names: "" and, once known, its id. These look under
+  // both.
+  bool IsStartWorkspace(const std::string& AWorkspaceId) const;
+  const TOperation* ChangeInWorkspace(const std::string& AWorkspaceId) const;
+  bool ReadsStatusOfShown() const;
+  // The start folder's workspace is known: the page marks its row, and its changes run there.
+  void LearnStartWorkspace(const std::string& AWorkspaceId);
+  // A CLI that names neither the start folder's workspace nor the folders of the others: the
+  // workspace shown is the start folder's when it shows the same repositories.
+  void MatchStartWorkspace();
+  // Reads which repositories the start folder holds, without showing them (after a clone).
+  void ReadStartFolderQuietly();
   // The folder to run a change of the shown workspace in ("" for the runner's own); nothing,
   // with the strip saying why, when it is not cloned here or already runs a change.
   std::optional<std::string> FolderForChange(bool AIsChange);
@@ -121,8 +142,13 @@ class TFrameActions {
   std::shared_ptr<ICliRunner> FCli;
   TOperationTable FOperations;
   std::string FShown;             // the workspace whose graph the page shows ("": start folder)
-  std::string FStartWorkspaceId;  // the start folder's workspace, once a document named it
-  std::map<std::string, std::string> FPaths;              // where each workspace is cloned here
+  std::string FStartWorkspaceId;  // the start folder's workspace, once known
+  std::string FStartFolder;
+  TRepositorySet FStartRepos;                 // what the start folder's latest status showed
+  bool FStartFolderHeldNothing = false;       // its latest status read found no workspace
+  TRepositorySet FShownRepos;                 // what the shown workspace's latest status showed
+  std::map<std::string, std::string> FPaths;  // where each workspace is cloned here
+  bool FClosing = false;
   bool FStripHoldsFailure = false;                        // a later refresh leaves the strip alone
   std::optional<std::vector<std::string>> FSweepWaiting;  // the ids of the latest list
   // The start folder's status read ahead of the page, until the page asks for it.

@@ -21,10 +21,11 @@ std::string Rule(const std::string& AArgs, const std::string& AOutput) {
   return "{\"args\":" + Quoted(AArgs) + ",\"output\":" + Quoted(AOutput) + "}";
 }
 
-std::string Scenario(const TTexts& ARules, const std::string& ADefaultOutput) {
+std::string Scenario(const TTexts& ARules, const std::string& ADefaultOutput, int AExit = 0) {
   std::string Rules;
   for (const std::string& R : ARules) Rules += (Rules.empty() ? "" : ",") + R;
-  return "{\"rules\":[" + Rules + "],\"default\":{\"output\":" + Quoted(ADefaultOutput) + "}}";
+  return "{\"rules\":[" + Rules + "],\"default\":{\"output\":" + Quoted(ADefaultOutput) +
+         ",\"exit\":" + std::to_string(AExit) + "}}";
 }
 
 std::vector<TArgs> Sorted(std::vector<TArgs> ARuns) {
@@ -56,6 +57,7 @@ struct TActionCase {
   TTexts Statuses;
   TTexts Scripts;
   TTexts Messages;
+  int Exit = 0;  // how every command but the folder's own status exits
 };
 
 // Test names in listings show the case name, not the bytes of the case.
@@ -68,7 +70,8 @@ class FrameActionTest : public testing::TestWithParam<TActionCase> {};
 TEST_P(FrameActionTest, ReportsItsOutcome) {
   const TActionCase& Case = GetParam();
   TFakeCli Cli;
-  Cli.SetScenario(Scenario({Rule("workspace status --json", kStatusDocument)}, Case.Output));
+  Cli.SetScenario(
+      Scenario({Rule("workspace status --json", kStatusDocument)}, Case.Output, Case.Exit));
   TFrameHarness Frame(Cli, {.MissingCli = Case.MissingCli});
   Frame.Send(Case.Message);
   Frame.Settle();
@@ -194,6 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {kLoginStart, kLoginFailed},
                     {R"(window.loginFailed("Login not successful: token revoked"))"},
                     {}},
+        // A CLI that exits with an error has not signed in, whatever its words.
+        TActionCase{
+            "AnErrorExitFailsWhateverTheWords",
+            R"({"action":"login","node":"twk_1"})",
+            "Login successful, but the token could not be stored\n",
+            false,
+            {kLogin},
+            {kLoginStart, kLoginFailed},
+            {R"(window.loginFailed("Login successful, but the token could not be stored"))"},
+            {},
+            1},
         TActionCase{"OutputWithoutTheWord",
                     R"({"action":"login","node":"twk_1"})",
                     "error: 401\n",

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "view/FrameTestKit.h"
 #include "view/PageScripts.h"
@@ -174,6 +176,130 @@ TEST(ShownWorkspaceTest, ActionsAimAtTheWorkspaceTheGraphShows) {
   EXPECT_EQ(Cli.Runs().size(), Before) << "nothing may run for a workspace not cloned here";
 }
 
+// Which row of the list is the start folder's: the status document may name it, the list may
+// place it in the start folder, and a CLI that does neither still shows the same repositories
+// for it. Picking that row keeps the changes in the start folder; another workspace that a
+// CLI without folders cannot place is refused, and nothing runs.
+TEST(ShownWorkspaceTest, TheStartFoldersRowActsInTheStartFolderWhateverTheCliSays) {
+  const std::string Atlas = R"({"nodes":[{"id":"app","root":true},{"id":"net"},{"id":"ui"}]})";
+  const std::string Beacon = R"({"nodes":[{"id":"site","root":true},{"id":"net"}]})";
+  struct TCase {
+    const char* Name;
+    std::string StartStatus;  // what "workspace status --json" prints in the start folder
+    bool ListGivesStartPath;
+    std::string Learnt;  // the start folder's workspace, as the page is told
+  };
+  const TCase Cases[] = {
+      {"TheStatusNamesIt", R"({"workspace":{"id":"atlas"},"nodes":[{"id":"app","root":true}]})",
+       false, "atlas"},
+      {"TheListPlacesIt", Atlas, true, "atlas"},
+      {"NeitherSaysSoTheRepositoriesTell", Atlas, false, "atlas"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TFakeCli Cli;
+    const std::string List = Case.ListGivesStartPath
+                                 ? R"({"workspaces":[{"id":"beacon"},{"id":"atlas","path":)" +
+                                       Quoted(Cli.WorkspacePath() + "/.") + "}]}"
+                                 : R"({"workspaces":[{"id":"beacon"},{"id":"atlas"}]})";
+    const std::string AtlasStatus =
+        Case.StartStatus.find("workspace") != std::string::npos ? Case.StartStatus : Atlas;
+    Cli.SetScenario(R"({"rules":[)"
+                    R"({"args":"workspace list --json","output":)" +
+                    Quoted(List) +
+                    "},"
+                    R"({"args":"workspace status --json","output":)" +
+                    Quoted(Case.StartStatus) +
+                    "},"
+                    R"({"args":"workspace status atlas --json","output":)" +
+                    Quoted(AtlasStatus) +
+                    "},"
+                    R"({"args":"workspace status beacon --json","output":)" +
+                    Quoted(Beacon) + R"(}],"default":{"output":"Summary: done\n"}})");
+    TFrameHarness Frame(Cli);
+    Frame.Send(R"({"action":"ready"})");
+    Frame.Settle();
+    Frame.Send(R"({"action":"switch-workspace","node":"atlas"})");
+    Frame.Settle();
+    EXPECT_TRUE(Has(Frame.Log->Scripts(), SetStartWorkspaceScript(Case.Learnt)));
+    Frame.Send(R"({"action":"pull-all"})");
+    Frame.Settle();
+    std::vector<TLoggedRun> Runs = Cli.Runs();
+    ASSERT_EQ(Runs.back().Args, (TArgs{"workspace", "status", "atlas", "--json"}));
+    ASSERT_EQ(Runs[Runs.size() - 2].Args, (TArgs{"workspace", "update"}));
+    EXPECT_EQ(std::filesystem::canonical(Runs[Runs.size() - 2].Cwd),
+              std::filesystem::canonical(Cli.WorkspacePath()));
+
+    Frame.Send(R"({"action":"switch-workspace","node":"beacon"})");
+    Frame.Settle();
+    const size_t Before = Cli.Runs().size();
+    Frame.Send(R"({"action":"pull-all"})");
+    Frame.Settle();
+    EXPECT_EQ(Cli.Runs().size(), Before);
+    EXPECT_EQ(Frame.Log->LastStatus(),
+              Case.ListGivesStartPath
+                  ? "  beacon is not cloned on this computer: clone it first, or open the app in "
+                    "its folder."
+                  : "  beacon: tw does not say where it is cloned on this computer: open the app "
+                    "in its folder.");
+  }
+}
+
+// A clone into an empty start folder, with a CLI that says nothing about folders: the cloned
+// workspace, shown at once, is the start folder's, so a pull after it runs there.
+TEST(ShownWorkspaceTest, AWorkspaceClonedIntoTheEmptyStartFolderIsItsOwn) {
+  TFakeCli Cli;
+  const std::string Atlas = R"({"nodes":[{"id":"app","root":true},{"id":"net"}]})";
+  const std::string Before = R"({"rules":[)"
+                             R"({"args":"workspace clone atlas","output":"[1/2] app\n",)"
+                             R"("chunks":[{"delay_ms":100,"text":"Summary: cloned 2\n"}]},)"
+                             R"({"args":"workspace status atlas --json","output":)" +
+                             Quoted(Atlas) + R"(}],"default":{"output":"nothing here\n"}})";
+  Cli.SetScenario(Before);
+  TFrameHarness Frame(Cli);
+  Frame.Send(R"({"action":"ready"})");
+  Frame.Settle();
+  // From the clone on, the start folder holds the workspace.
+  Cli.SetScenario(R"({"rules":[)"
+                  R"({"args":"workspace clone atlas","output":"Summary: cloned 2\n"},)"
+                  R"({"prefix":"workspace status","output":)" +
+                  Quoted(Atlas) + R"(}],"default":{"output":"Summary: pulled\n"}})");
+  Frame.Send(R"({"action":"clone-workspace","node":"atlas"})");
+  Frame.Settle();
+  EXPECT_TRUE(Has(Frame.Log->Scripts(), SetStartWorkspaceScript("atlas")));
+  Frame.Send(R"({"action":"pull-all"})");
+  Frame.Settle();
+  const std::vector<TArgs> Runs = Cli.RunArgs();
+  EXPECT_NE(std::find(Runs.begin(), Runs.end(), TArgs{"workspace", "update"}), Runs.end())
+      << Frame.Log->LastStatus();
+}
+
+// A pull started before the start folder's workspace had a name is filed under no name; once
+// the name is known, a second change for it must still wait.
+TEST(OneChangeAtATimeTest, AChangeStartedBeforeTheStartWorkspaceHadANameStillCounts) {
+  TFakeCli Cli;
+  Cli.SetScenario(R"({"rules":[{"args":"workspace update","delay_ms":400,)"
+                  R"("output":"Summary: 3 updated\n"},)"
+                  R"({"args":"workspace status --json","delay_ms":100,"output":)" +
+                  Quoted(R"({"workspace":{"id":"atlas"},"nodes":[{"id":"app"}]})") +
+                  R"(}],"default":{"output":)" + Quoted(kStatusDocument) + "}}");
+  TFrameHarness Frame(Cli);
+  Frame.Send(R"({"action":"refresh-status"})");
+  Frame.Send(R"({"action":"pull-all"})");
+  // The status read ends first and names the workspace; the pull still runs.
+  ASSERT_TRUE(SettleOperations(*Frame.Queue, [&] {
+    const auto& All = Frame.Frame->Operations().All();
+    return All.size() == 1 && All.front().Kind == EOperationKind::Pull;
+  }));
+  Frame.Send(R"({"action":"clone-workspace","node":"atlas"})");
+  Frame.Send(R"({"action":"switch-workspace","node":"atlas"})");
+  Frame.Send(R"({"action":"pull-all"})");
+  Frame.Settle();
+  const std::vector<TArgs> Runs = Cli.RunArgs();
+  EXPECT_EQ(std::count(Runs.begin(), Runs.end(), TArgs{"workspace", "update"}), 1);
+  EXPECT_EQ(std::count(Runs.begin(), Runs.end(), TArgs{"workspace", "clone", "atlas"}), 0);
+}
+
 TEST(ShownWorkspaceTest, AGraphThatArrivesAfterTheUserMovedOnIsNotShown) {
   TFakeCli Cli;
   Cli.SetScenario(R"({"rules":[{"args":"workspace status slow --json","delay_ms":300,"output":)" +
@@ -223,6 +349,100 @@ TEST(CancelTest, StopsTheRunningChangeAndRefreshes) {
   EXPECT_FALSE(HasRawBreakout(Details));
 }
 
+// What can hang besides a change: a card's action, the status read the user waits for, and the
+// sweep behind the sidebar's dots. Each can be cancelled; a cancelled card action reloads the
+// graph, and after a cancelled read the next refresh works as usual.
+TEST(CancelTest, ACardActionAStatusReadAndTheSweepCanBeCancelledToo) {
+  const std::string Hang =
+      R"("child_sleep_ms":30000,"output":"working\n","chunks":[{"delay_ms":30000,"text":"x\n"}])";
+  struct TCase {
+    const char* Name;
+    std::string Rule;
+    std::vector<std::string> Messages;
+    EOperationKind Kind;
+    std::string Cancelled;  // the strip after the cancel
+  };
+  const TCase Cases[] = {
+      {"Push",
+       R"({"args":"workspace push --repo core",)" + Hang + "}",
+       {R"({"action":"push","node":"core"})"},
+       EOperationKind::Node,
+       "  push(core) cancelled."},
+      {"StatusRead",
+       R"({"args":"workspace status hung --json",)" + Hang + "}",
+       {R"({"action":"switch-workspace","node":"hung"})"},
+       EOperationKind::Status,
+       "  status read cancelled."},
+      {"Sweep",
+       R"({"args":"workspace list --json","output":"{\"workspaces\":[{\"id\":\"hung\"}]}"},)"
+       R"({"args":"workspace status hung --json",)" +
+           Hang + "}",
+       {R"({"action":"ready"})"},
+       EOperationKind::Sweep,
+       ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TFakeCli Cli;
+    Cli.SetScenario(R"({"rules":[)" + Case.Rule + R"(],"default":{"output":)" +
+                    Quoted(kStatusDocument) + "}}");
+    TFrameHarness Frame(Cli);
+    for (const std::string& Message : Case.Messages) Frame.Send(Message);
+    // Once the hung run is the only one left.
+    uint64_t Hung = 0;
+    ASSERT_TRUE(SettleOperations(*Frame.Queue, [&] {
+      const std::vector<TOperation>& All = Frame.Frame->Operations().All();
+      if (All.size() != 1 || All.front().Kind != Case.Kind) return false;
+      Hung = All.front().Id;
+      return true;
+    }));
+    const auto Graphs = [&] {
+      const TTexts Scripts = Frame.Log->Scripts();
+      return std::count_if(Scripts.begin(), Scripts.end(), [](const std::string& AScript) {
+        return AScript.rfind("window.loadGraph(", 0) == 0;
+      });
+    };
+    const auto GraphsBefore = Graphs();
+    Frame.Send(R"({"action":"cancel","node":)" + Quoted(std::to_string(Hung)) + "}");
+    Frame.Settle();
+    if (!Case.Cancelled.empty()) EXPECT_EQ(Frame.Log->LastStatus(), Case.Cancelled);
+    if (Case.Kind == EOperationKind::Node) {
+      EXPECT_GT(Graphs(), GraphsBefore) << "a cancelled card action reloads the graph";
+    }
+    // The CLI answers again: the next refresh reads and shows the graph.
+    Cli.SetScenario(R"({"default":{"output":)" + Quoted(kStatusDocument) + "}}");
+    Frame.Send(R"({"action":"refresh-status"})");
+    Frame.Settle();
+    EXPECT_EQ(Frame.Log->LastStatus(), "  status updated.");
+  }
+}
+
+// Closing while a change runs: the stopped change's completion starts no reload, and whatever
+// the page still sends while the window waits for the CLI to end starts nothing.
+TEST(ClosingTest, AfterStopAllNothingNewStarts) {
+  TFakeCli Cli;
+  Cli.SetScenario(R"({"rules":[{"args":"workspace update","child_sleep_ms":30000,)"
+                  R"("output":"pulling\n","chunks":[{"delay_ms":30000,"text":"late\n"}]}],)"
+                  R"("default":{"output":)" +
+                  Quoted(kStatusDocument) + "}}");
+  TFrameHarness Frame(Cli);
+  Frame.Send(R"({"action":"pull-all"})");
+  // The pull runs: its command line is in the stand-in's log.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Cli.RunArgs().empty() && std::chrono::steady_clock::now() < Deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Frame.Frame->StopAll();
+  for (const char* Message : {R"({"action":"refresh-status"})", R"({"action":"pull-all"})",
+                              R"({"action":"push","node":"core"})", R"({"action":"diff-all"})",
+                              R"({"action":"clone-workspace","node":"b"})"}) {
+    Frame.Send(Message);
+  }
+  Frame.Settle();
+  EXPECT_EQ(Cli.RunArgs(), (std::vector<TArgs>{{"workspace", "update"}}));
+  EXPECT_FALSE(Frame.Frame->RefreshShownIfIdle());
+}
+
 TEST(CancelTest, ChangesInTwoWorkspacesAreCancelledApart) {
   TFakeCli Cli;
   Cli.SetScenario(R"({"rules":[{"prefix":"workspace clone ","output":"[1/2] root\n",)"
@@ -247,6 +467,31 @@ TEST(CancelTest, ChangesInTwoWorkspacesAreCancelledApart) {
   Frame.Settle();
 }
 
+// The marks go to the workspace the change ran in: a card's push to the workspace shown (here
+// the start folder's), a clone's to the cloned workspace, which the page shows only afterwards.
+TEST(ResultsDocumentTest, MarksTheWorkspaceTheChangeRanIn) {
+  const std::string Results = R"({"results":[{"id":"net","ok":false,"message":"rejected"}]})";
+  TFakeCli Cli;
+  Cli.SetScenario(R"({"rules":[{"prefix":"workspace clone ","exit":1,"output":)" +
+                  Quoted("cloning\n" + Results + "\nSummary: 1 of 2 failed\n") +
+                  R"(},{"prefix":"workspace push","exit":1,"output":)" +
+                  Quoted("net: rejected\n" + Results + "\n") + R"(}],"default":{"output":)" +
+                  Quoted(kStatusDocument) + "}}");
+  TFrameHarness Frame(Cli);
+  Frame.Send(R"({"action":"push","node":"net"})");
+  Frame.Settle();
+  EXPECT_TRUE(Has(Frame.Log->Scripts(), LoadResultsScript(Results, "")));
+
+  Frame.Send(R"({"action":"clone-workspace","node":"beacon"})");
+  Frame.Settle();
+  const TTexts Scripts = Frame.Log->Scripts();
+  const auto Marks =
+      std::find(Scripts.begin(), Scripts.end(), LoadResultsScript(Results, "beacon"));
+  ASSERT_NE(Marks, Scripts.end());
+  EXPECT_LT(Marks, std::find(Scripts.begin(), Scripts.end(), ShowWorkspaceScript("beacon")))
+      << "the marks arrive before the page moves to the cloned workspace";
+}
+
 TEST(ResultsDocumentTest, MarksEachRepositoryWhenTheCliSaysAndNothingOtherwise) {
   const std::string Results =
       R"({"results":[{"id":"core","ok":false,"message":"not a fast-forward"},{"id":"ui","ok":true}]})";
@@ -265,8 +510,42 @@ TEST(ResultsDocumentTest, MarksEachRepositoryWhenTheCliSaysAndNothingOtherwise) 
     TFrameHarness Frame(Cli);
     Frame.Send(R"({"action":"pull-all"})");
     Frame.Settle();
-    EXPECT_EQ(Has(Frame.Log->Scripts(), LoadResultsScript(Results)), Case.Marks);
+    EXPECT_EQ(Has(Frame.Log->Scripts(), LoadResultsScript(Results, "")), Case.Marks);
   }
+}
+
+// The details view gets the end of a long output, told that it was cut, and the whole of it
+// when it asks: a day of large outputs never becomes one script of hundreds of megabytes.
+TEST(DetailsTest, ALongOutputArrivesByItsEndAndWholeWhenAskedFor) {
+  std::string Long;
+  for (int I = 0; I < 20000; ++I) Long += "line " + std::to_string(I) + " of a long pull\n";
+  Long += "Summary: 1 failed (core)\n";
+  TFakeCli Cli;
+  Cli.SetScenario(R"({"rules":[{"args":"workspace update","exit":1,"output":)" + Quoted(Long) +
+                  R"(}],"default":{"output":)" + Quoted(kStatusDocument) + "}}");
+  TFrameHarness Frame(Cli);
+  Frame.Send(R"({"action":"pull-all"})");
+  Frame.Settle();
+  Frame.Send(R"({"action":"show-details"})");
+  const std::string Details = Frame.Log->Scripts().back();
+  ASSERT_EQ(Details.rfind("window.loadDetails(", 0), 0u);
+  EXPECT_LT(Details.size(), size_t{80} * 1024);
+  EXPECT_NE(Details.find(R"("outputCut":true,"outputBytes":)" + std::to_string(Long.size())),
+            std::string::npos);
+  EXPECT_NE(Details.find(R"(line 19999 of a long pull\nSummary: 1 failed (core)\n")"),
+            std::string::npos);
+  EXPECT_EQ(Details.find("line 0 of"), std::string::npos);
+  // The cut falls at a line start.
+  EXPECT_NE(Details.find(R"("output":"line )"), std::string::npos);
+
+  const size_t Start = Details.find(R"("id":")") + 6;
+  const std::string Id = Details.substr(Start, Details.find('"', Start) - Start);
+  Frame.Send(R"({"action":"details-output","node":)" + Quoted(Id) + "}");
+  EXPECT_EQ(Frame.Log->Scripts().back(), LoadDetailOutputScript(Id, Long));
+  // An id the view no longer has answers nothing.
+  const size_t Count = Frame.Log->Scripts().size();
+  Frame.Send(R"({"action":"details-output","node":"12345"})");
+  EXPECT_EQ(Frame.Log->Scripts().size(), Count);
 }
 
 TEST(WebViewCreationTest, AFailureIsExplainedOnTheStripAndInAnErrorBox) {

@@ -64,6 +64,11 @@ inline std::string NotClonedHereText(std::string_view AWorkspace) {
   return "  " + std::string(AWorkspace) +
          " is not cloned on this computer: clone it first, or open the app in its folder.";
 }
+// The CLI does not say where its workspaces are cloned, so a change cannot tell where to run.
+inline std::string FolderNotKnownText(std::string_view AWorkspace) {
+  return "  " + std::string(AWorkspace) + ": " + std::string(kCliFileName) +
+         " does not say where it is cloned on this computer: open the app in its folder.";
+}
 inline std::string WebViewFailedText(std::string_view AReason) {
   return "  the page cannot be shown: " + std::string(AReason);
 }

@@ -61,8 +61,14 @@ std::string LoadDetailsScript(std::string_view ADetailsJson) {
   return CallWithDocument("loadDetails", ADetailsJson);
 }
 
-std::string LoadResultsScript(std::string_view AResultsDocument) {
-  return CallWithCliDocument("loadResults", AResultsDocument);
+std::string LoadResultsScript(std::string_view AResultsDocument, std::string_view AWorkspaceId) {
+  return "window.loadResults(" + JsonStringLiteral(AResultsDocument) + "," +
+         JsonStringLiteral(AWorkspaceId) + ")";
+}
+
+std::string LoadDetailOutputScript(std::string_view AId, std::string_view AOutput) {
+  return "window.loadDetailOutput(" + JsonStringLiteral(AId) + "," + JsonStringLiteral(AOutput) +
+         ")";
 }
 
 std::string ActionFailedScript(std::string_view AText) {
@@ -71,6 +77,10 @@ std::string ActionFailedScript(std::string_view AText) {
 
 std::string ShowWorkspaceScript(std::string_view AWorkspaceId) {
   return "window.showWorkspace(" + JsonStringLiteral(AWorkspaceId) + ")";
+}
+
+std::string SetStartWorkspaceScript(std::string_view AWorkspaceId) {
+  return "window.setStartWorkspace(" + JsonStringLiteral(AWorkspaceId) + ")";
 }
 
 std::string SetAutoRefreshScript(bool AOn) {

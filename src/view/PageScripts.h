@@ -31,9 +31,15 @@ std::string ResultMessage(std::string_view ANode, std::string_view AAction, bool
 // sign-in was refused. The documents are built by the frame and are valid JSON.
 std::string SetRunningScript(std::string_view ARunningJson);
 std::string LoadDetailsScript(std::string_view ADetailsJson);
-std::string LoadResultsScript(std::string_view AResultsDocument);
+// AWorkspaceId: the workspace the change ran in ("" for the start folder's own), so that the
+// marks land on its cards even when the page shows another one by the time they arrive.
+std::string LoadResultsScript(std::string_view AResultsDocument, std::string_view AWorkspaceId);
+// The whole output of a finished action, asked for from the details view (AId: its id).
+std::string LoadDetailOutputScript(std::string_view AId, std::string_view AOutput);
 std::string ActionFailedScript(std::string_view AText);
 std::string ShowWorkspaceScript(std::string_view AWorkspaceId);
+// The start folder's workspace, once the host has learnt which one it is.
+std::string SetStartWorkspaceScript(std::string_view AWorkspaceId);
 std::string LoginFailedScript(std::string_view AReason);
 // The state of the page's auto-refresh switch; a page without the switch is left alone.
 std::string SetAutoRefreshScript(bool AOn);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,18 +105,29 @@ TEST(PageScriptsTest, CliDocumentsGoInAsOneStringLiteralOfTheirText) {
       "{\"a\":\"</script>\"}",
       "{\"a\":\"\u2028\"}",
   };
+  struct TLoader {
+    std::function<std::string(std::string_view)> Build;
+    std::string Name;
+    std::string Tail;  // what follows the document: the workspace a results document is for
+  };
+  const std::vector<TLoader> Loaders = {
+      {LoadGraphScript, "loadGraph", ")"},
+      {LoadWorkspacesScript, "loadWorkspaces", ")"},
+      {LoadDiffScript, "loadDiff", ")"},
+      {[](std::string_view ADocument) { return LoadResultsScript(ADocument, "beacon \"b\""); },
+       "loadResults", R"(,"beacon \"b\""))"},
+  };
   for (const std::string& Document : Documents) {
-    for (const auto& [Build, Name] :
-         {std::pair{&LoadGraphScript, "loadGraph"},
-          std::pair{&LoadWorkspacesScript, "loadWorkspaces"},
-          std::pair{&LoadDiffScript, "loadDiff"}, std::pair{&LoadResultsScript, "loadResults"}}) {
-      const std::string Script = Build(Document);
+    for (const TLoader& Loader : Loaders) {
+      const std::string Script = Loader.Build(Document);
       SCOPED_TRACE(Script);
       EXPECT_FALSE(HasRawBreakout(Script));
-      const std::string Head = std::string("window.") + Name + "(";
+      const std::string Head = "window." + Loader.Name + "(";
       ASSERT_EQ(Script.substr(0, Head.size()), Head);
-      ASSERT_EQ(Script.back(), ')');
-      const std::string Argument = Script.substr(Head.size(), Script.size() - Head.size() - 1);
+      ASSERT_GE(Script.size(), Head.size() + Loader.Tail.size());
+      ASSERT_EQ(Script.substr(Script.size() - Loader.Tail.size()), Loader.Tail);
+      const std::string Argument =
+          Script.substr(Head.size(), Script.size() - Head.size() - Loader.Tail.size());
       rapidjson::Document Doc;
       Doc.Parse(Argument.c_str(), Argument.size());
       ASSERT_FALSE(Doc.HasParseError());

@@ -58,7 +58,8 @@ void TTarnwickFrame::Activate() {
   std::string CliPath = S.Context->CliPath();
   std::string WorkspacePath = S.Context->WorkspacePath();
   // The runner is in place before the web view can exist, so before any message can arrive.
-  S.Actions.SetRunner(std::make_shared<TCliRunner>(std::move(CliPath), std::move(WorkspacePath)));
+  S.Actions.SetRunner(std::make_shared<TCliRunner>(std::move(CliPath), WorkspacePath),
+                      WorkspacePath);
   const std::string Folder = S.UserDataFolder ? S.UserDataFolder() : std::string();
   S.ViewHtml = S.LoadViewHtml ? S.LoadViewHtml() : std::string();
   S.Page.StartCreation(Folder, *this);
@@ -69,7 +70,7 @@ const TOperationTable& TTarnwickFrame::Operations() const {
 }
 
 void TTarnwickFrame::StopAll() {
-  FState->Actions.Operations().StopAll();
+  FState->Actions.StopAll();
 }
 
 bool TTarnwickFrame::RefreshShownIfIdle() {
@@ -171,6 +172,9 @@ void TTarnwickFrame::WebMessageReceived(const std::optional<std::string>& AText)
         break;
       case EFrameAction::ShowDetails:
         Actions.ShowDetails();
+        break;
+      case EFrameAction::ShowDetailOutput:
+        Actions.ShowDetailOutput(Call.Argument);
         break;
       case EFrameAction::PullWorkspace:
         Actions.PullWorkspace();

@@ -46,7 +46,8 @@ class TTarnwickFrame final : private IWebSurfaceListener {
 
   // Everything that runs now: what it is, where, since when, and how to stop it.
   const TOperationTable& Operations() const;
-  // Asks every running action to stop; their completions still arrive.
+  // The window is closing: asks every running action to stop, and starts nothing new, also not
+  // what their completions would start. The completions still arrive.
   void StopAll();
 
   // The refresh the shell starts by itself (files changed, the window is back in front): see
