@@ -35,21 +35,22 @@ describe('refresh keys', () => {
 });
 
 describe('Escape', () => {
-  test('closes the diff overlay, the details overlay and the clone menu', async () => {
-    const p = await openPage(browser, { hosted: true });
-    await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }] });
-    await p.call('loadDiff', { repos: [] });
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#diff-overlay'), 'none');
-    await p.call('loadDetails', { actions: [] });
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#details-overlay'), 'none');
-    await p.page.click('#ws-add');
-    assert.equal(await p.display('#ws-add-menu'), 'block');
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#ws-add-menu'), 'none');
-    await p.close();
-  });
+  const opens = [
+    { what: 'the diff overlay', sel: '#diff-overlay', open: (p) => p.call('loadDiff', { repos: [] }), shown: 'flex' },
+    { what: 'the details overlay', sel: '#details-overlay', open: (p) => p.call('loadDetails', { actions: [] }), shown: 'flex' },
+    { what: 'the clone menu', sel: '#ws-add-menu', open: (p) => p.page.click('#ws-add'), shown: 'block' },
+  ];
+  for (const o of opens) {
+    test(`closes ${o.what}`, async () => {
+      const p = await openPage(browser, { hosted: true });
+      await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }] });
+      await o.open(p);
+      assert.equal(await p.display(o.sel), o.shown);
+      await p.page.keyboard.press('Escape');
+      assert.equal(await p.display(o.sel), 'none');
+      await p.close();
+    });
+  }
 });
 
 describe('Tab', () => {

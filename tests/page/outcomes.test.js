@@ -13,7 +13,7 @@ after(async () => { await browser.close(); });
 const THREE = { workspaces: [{ id: 'w1', name: 'Alpha' }, { id: 'w2', name: 'Beta' }, { id: 'w3', name: 'Gamma' }] };
 
 const action = (fields) => ({
-  id: '1', kind: 'pull', workspace: 'w2', repo: '', action: '', command: 'pull --ff-only',
+  id: '1', kind: 'pull', workspace: 'w2', repo: '', action: '', command: 'workspace update',
   startedAt: Date.UTC(2026, 11, 11, 9, 30, 5), durationMs: 2400, end: 'exit', exitCode: 0, signal: 0,
   output: 'Already up to date.', change: true, ...fields,
 });
@@ -57,7 +57,7 @@ describe('details overlay', () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('loadWorkspaces', THREE);
     const list = ends.map((e, i) => action({ id: String(10 - i), ...e.a }));
-    list[1] = { ...list[1], workspace: '', durationMs: 380, command: 'commit -m "say hi"' };
+    list[1] = { ...list[1], workspace: '', durationMs: 380, command: 'workspace commit -m say hi' };
     list[2] = { ...list[2], durationMs: 125000 };
     await p.call('loadDetails', { actions: list });
     const clock = await p.page.evaluate((t) => {
@@ -69,7 +69,7 @@ describe('details overlay', () => {
     assert.equal(got[0].meta, `Beta · ${clock} · 2.4 s · exit code 0`);
     assert.equal(got[1].meta, `start folder · ${clock} · 380 ms · exit code 128`);
     assert.equal(got[2].meta, `Beta · ${clock} · 2:05 · ended by signal 9`);
-    assert.equal(got[1].command, 'commit -m "say hi"');
+    assert.equal(got[1].command, 'workspace commit -m say hi');
     assert.deepEqual(await p.page.$$eval('#details-body .act', (bs) => bs.map((b) => b.getAttribute('data-op'))), ['10', '9', '8', '7', '6']);
     await p.close();
   });
@@ -138,9 +138,9 @@ describe('after a failed action', () => {
   test('the offer is withdrawn when the next change starts', async () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('actionFailed', '  pull failed.');
-    await p.call('setRunning', [{ id: '4', kind: 'status', workspace: '', command: 's', startedAt: Date.now(), change: false }]);
+    await p.call('setRunning', [{ id: '4', kind: 'status', workspace: '', command: 'workspace status --json', startedAt: Date.now(), change: false }]);
     assert.notEqual(await p.display('#fail-offer'), 'none');
-    await p.call('setRunning', [{ id: '5', kind: 'pull', workspace: '', command: 'p', startedAt: Date.now(), change: true }]);
+    await p.call('setRunning', [{ id: '5', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now(), change: true }]);
     assert.equal(await p.display('#fail-offer'), 'none');
     await p.close();
   });

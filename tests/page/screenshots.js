@@ -74,8 +74,8 @@ async function main() {
       await p.page.evaluate(() => {
         const now = Date.now();
         window.setRunning([
-          { id: '12', kind: 'pull', workspace: '', repo: '', action: '', command: 'pull --ff-only', startedAt: now - 83000, change: true },
-          { id: '13', kind: 'status', workspace: 'orbit', repo: '', action: '', command: 'workspace status --json --workspace orbit', startedAt: now - 9000, change: false },
+          { id: '12', kind: 'pull', workspace: '', repo: '', action: '', command: 'workspace update', startedAt: now - 83000, change: true },
+          { id: '13', kind: 'status', workspace: 'orbit', repo: '', action: '', command: 'workspace status orbit --json', startedAt: now - 9000, change: false },
         ]);
       });
       await p.page.focus('#pull');
@@ -89,7 +89,7 @@ async function main() {
       await shoot(p, `page-failed-${size}.png`);
       const long = Array.from({ length: 900 }, (_, i) => `remote: Counting objects: ${i + 1}/900 <done>`).join('\n');
       await p.call('loadDetails', { actions: [
-        { id: '12', kind: 'pull', workspace: '', command: 'pull --ff-only', startedAt: Date.now() - 4000, durationMs: 3120,
+        { id: '12', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now() - 4000, durationMs: 3120,
           end: 'exit', exitCode: 1, signal: 0, output: 'Updating ledger...\nerror: Your local changes to src/a.c would be overwritten by merge\nAborting\n1 of 6 repos could not be updated' },
         { id: '9', kind: 'clone', workspace: 'orbit', command: 'workspace clone orbit', startedAt: Date.now() - 600000, durationMs: 95000,
           end: 'cancelled', exitCode: 0, signal: 15, output: long },
