@@ -186,6 +186,54 @@ describe('per-repository results', () => {
     await p.close();
   });
 
+  // The host says where the change ran: a clone's results come just before the host moves the
+  // graph to the new workspace, and a pull's may come after the user moved to another one.
+  const FAILED_MEADOW = { results: [{ id: 'meadow', ok: false, message: 'fatal: could not read from remote' }] };
+  const failedIds = (p) => p.page.$$eval('.node .badge.failed', (bs) => bs.map((b) => b.closest('.node').getAttribute('data-node')));
+  const W1_GRAPH = { workspace: { id: 'w1' }, nodes: SAMPLE_GRAPH.nodes };
+
+  test('a clone\'s results mark the cloned workspace\'s cards once the host shows it, and only there', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    await p.call('loadGraph', W1_GRAPH);
+    await p.call('setRunning', [{ id: '3', kind: 'clone', workspace: 'w3', command: 'workspace clone w3', startedAt: Date.now(), change: true }]);
+    await p.call('setRunning', []);
+    await p.call('loadResults', JSON.stringify(FAILED_MEADOW), 'w3');
+    assert.deepEqual(await failedIds(p), [], 'the start folder\'s graph is not the clone\'s');
+    await p.call('showWorkspace', 'w3');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow']);
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow'], 'and after the next reload');
+    // The user goes back to the start folder's workspace: its cards are not the clone's.
+    await p.page.click('.ws-item[data-ws="w1"]');
+    await p.call('loadGraph', W1_GRAPH);
+    assert.deepEqual(await failedIds(p), []);
+    await p.close();
+  });
+
+  test('a pull\'s results wait for the workspace it ran in while the user looks at another', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    await p.call('loadGraph', W1_GRAPH);
+    await p.call('setRunning', [{ id: '4', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now(), change: true }]);
+    await p.page.click('.ws-item[data-ws="w2"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    await p.call('setRunning', []);
+    await p.call('loadResults', FAILED_MEADOW, '');
+    assert.deepEqual(await failedIds(p), [], 'w2 shows its own cards unmarked');
+    // A commit in w2 fails too; each workspace keeps its own marks.
+    await p.call('loadResults', { results: [{ id: 'ridge', ok: false, message: 'nothing to commit' }] }, 'w2');
+    assert.deepEqual(await failedIds(p), ['ridge']);
+    await p.page.click('.ws-item[data-ws="w1"]');
+    await p.call('loadGraph', W1_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow']);
+    await p.page.click('.ws-item[data-ws="w2"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['ridge']);
+    await p.close();
+  });
+
   const nothing = [{ payload: {} }, { payload: { results: 'meadow' } }, { payload: null }, { payload: [] }];
   test('without a results document nothing changes', async () => {
     const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
