@@ -111,6 +111,63 @@ describe('details overlay', () => {
     await p.close();
   });
 
+  // The host sends a huge output cut to its end, with the size of the whole. Of that end the
+  // last 200 lines are shown, as of any long output.
+  const many = Array.from({ length: 900 }, (_, i) => String(i).padStart(9, '0')).join('\n');
+  const sizes = [
+    { output: 'x'.repeat(65535) + '\n', outputBytes: 8283750, shown: 'x'.repeat(65535) + '\n', note: 'showing the end of the output (64 KiB of 7.9 MiB)' },
+    { output: 'é'.repeat(600), outputBytes: 250000, shown: 'é'.repeat(600), note: 'showing the end of the output (1.2 KiB of 244 KiB)' },
+    { output: many, outputBytes: 3e9, shown: many.split('\n').slice(-200).join('\n'), note: 'showing the end of the output (2.0 KiB of 2.8 GiB)' },
+    { output: 'tail', outputBytes: 1500, shown: 'tail', note: 'showing the end of the output (4 bytes of 1.5 KiB)' },
+    { output: 'tail', shown: 'tail', note: 'showing the end of the output (4 bytes)' },
+  ];
+  test('a cut output shows its last lines and says how much of the whole that is', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadDetails', { actions: sizes.map((c, i) => action({ id: String(i), output: c.output, outputCut: true, outputBytes: c.outputBytes })) });
+    assert.deepEqual(await p.page.$$eval('.act .act-more span', (ns) => ns.map((n) => n.textContent)), sizes.map((c) => c.note));
+    assert.deepEqual((await blocks(p)).map((b) => b.output), sizes.map((c) => c.shown));
+    await p.close();
+  });
+
+  test('a cut output\'s "show all" asks the host for the whole, which replaces it as text', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const end = Array.from({ length: 900 }, (_, i) => 'tail ' + i).join('\n');
+    await p.call('loadDetails', { actions: [
+      action({ id: '12', output: end, outputCut: true, outputBytes: 8283750 }),
+      action({ id: '13', output: 'short and whole' }),
+    ] });
+    assert.equal((await blocks(p))[0].output, end.split('\n').slice(-200).join('\n'));
+    await p.clearPosted();
+    await p.page.click('.act[data-op="12"] .act-more button');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"details-output","node":"12"}']);
+    // The whole output, more than 200 lines, with markup in it: its end first, as any long one.
+    const whole = Array.from({ length: 5000 }, (_, i) => '<b>line ' + i + '</b>').join('\n');
+    await p.call('loadDetailOutput', '12', whole);
+    assert.equal(await p.page.textContent('.act[data-op="12"] .act-more span'), 'showing the last 200 of 5000 lines');
+    assert.equal((await blocks(p))[0].output, whole.split('\n').slice(-200).join('\n'));
+    await p.page.click('.act[data-op="12"] .act-more button');
+    assert.equal((await blocks(p))[0].output, whole);
+    assert.equal(await p.page.locator('.act[data-op="12"] .act-more').count(), 0);
+    assert.equal(await p.page.locator('.act[data-op="12"] pre').count(), 1);
+    assert.equal(await p.page.locator('#details-body b').count(), 0);
+    assert.equal((await blocks(p))[1].output, 'short and whole');
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+
+  test('a whole output for an action no longer shown is dropped', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadDetails', { actions: [action({ id: '12', output: 'end', outputCut: true, outputBytes: 99999 })] });
+    await p.page.click('.act[data-op="12"] .act-more button');
+    await p.call('loadDetails', { actions: [action({ id: '14', output: 'newer' })] });
+    const before = await p.page.innerHTML('#details-body');
+    await p.call('loadDetailOutput', '12', 'the whole of 12');
+    await p.call('loadDetailOutput', '99', 'never shown');
+    assert.equal(await p.page.innerHTML('#details-body'), before);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+
   test('text that is not JSON is reported and opens nothing', async () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('loadDetails', '{"actions":');
