@@ -53,6 +53,55 @@ describe('Escape', () => {
   }
 });
 
+describe('focus across graph reloads', () => {
+  // What had the focus, by its card and button; what has it after the host reloads the graph.
+  const focused = (p) => p.page.evaluate(() => {
+    const el = document.activeElement;
+    const card = el.closest('.node');
+    return { id: el.id || null, node: card && card.getAttribute('data-node'), action: el.getAttribute('data-a'),
+      stale: el.isConnected === false };
+  });
+  const WITHOUT_MEADOW = { nodes: SAMPLE_GRAPH.nodes.filter((n) => n.id !== 'meadow') };
+  const cases = [
+    { why: 'a card', focus: '.node[data-node="meadow"]', graph: SAMPLE_GRAPH,
+      want: { id: null, node: 'meadow', action: null, stale: false } },
+    { why: 'a card\'s button', focus: '.node[data-node="ridge"] button[data-a="push"]', graph: SAMPLE_GRAPH,
+      want: { id: null, node: 'ridge', action: 'push', stale: false } },
+    { why: 'a button that now waits for a running push', focus: '.node[data-node="meadow"] button[data-a="push"]', graph: SAMPLE_GRAPH,
+      running: [{ id: '2', kind: 'node', workspace: '', repo: 'meadow', action: 'push', command: 'workspace push --repo meadow', startedAt: 0, change: true }],
+      want: { id: null, node: 'meadow', action: null, stale: false } },
+    { why: 'a card that is gone', focus: '.node[data-node="meadow"]', graph: WITHOUT_MEADOW,
+      want: { id: null, node: null, action: null, stale: false } },
+    { why: 'a header button', focus: '#refresh', graph: SAMPLE_GRAPH,
+      want: { id: 'refresh', node: null, action: null, stale: false } },
+  ];
+  for (const c of cases) {
+    test(`focus on ${c.why}`, async () => {
+      const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+      await p.page.focus(c.focus);
+      if (c.running) {
+        await p.call('setRunning', c.running);
+        assert.deepEqual(await focused(p), c.want, 'once the button waits');
+      }
+      await p.call('loadGraph', c.graph);
+      assert.deepEqual(await focused(p), c.want);
+      // Another reload later keeps it where it was put.
+      await p.call('loadGraph', c.graph);
+      assert.deepEqual(await focused(p), c.want);
+      await p.close();
+    });
+  }
+
+  test('Tab goes on from the card the focus came back to', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await p.page.focus('.node[data-node="meadow"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    await p.page.keyboard.press('Tab');
+    assert.deepEqual(await focused(p), { id: null, node: 'meadow', action: 'status', stale: false });
+    await p.close();
+  });
+});
+
 describe('Tab', () => {
   test('reaches every header button and the cards, and the focused one shows it', async () => {
     const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
