@@ -1,10 +1,12 @@
 'use strict';
 // How long the page takes to show a large graph and a large diff in headless Chromium, next
 // to the time for showing the same text with no work at all (textContent into one element).
-// Each measure runs until the result is painted: from the call to the second animation frame
-// after it (the first runs before the frame that shows the change, the second after it), so
-// both sides include the browser's own style, layout and paint. The two sides take turns and
-// every run counts; prints medians, the ratio and the load average.
+// The loaders get each document as the host hands it over, one string that they parse, so the
+// parse is part of the time. Each measure runs until the result is painted: from the call to
+// the second animation frame after it (the first runs before the frame that shows the change,
+// the second after it), so both sides include the browser's own style, layout and paint. The
+// two sides of every comparison take turns, run by run, and every run counts; prints medians,
+// the ratio and the load average.
 // Run: node bench/page-bench.js [runs]
 
 const { launchBrowser, openPage } = require('../tests/page/support/page');
@@ -80,7 +82,7 @@ const NAIVE_DIFF = `
   body.replaceChildren();
   const block = document.createElement('div'); block.className = 'diff-repo';
   const pre = document.createElement('pre');
-  const lines = arg.payload.repos[0].diff.split('\\n');
+  const lines = JSON.parse(arg.doc).repos[0].diff.split('\\n');
   lines.forEach((line, i) => {
     const c = line.startsWith('+') && !line.startsWith('+++') ? 'var(--green)'
       : line.startsWith('-') && !line.startsWith('---') ? 'var(--red)'
@@ -123,8 +125,9 @@ async function handOverRow(p, label, loader, documentText, runs = RUNS) {
   const codeTimes = [];
   const stringTimes = [];
   for (let i = 0; i < runs; i++) {
-    codeTimes.push(await time(asCode));
-    stringTimes.push(await time(asString));
+    const sides = [[asCode, codeTimes], [asString, stringTimes]];
+    if (i % 2) sides.reverse();
+    for (const [script, times] of sides) times.push(await time(script));
   }
   const a = median(stringTimes);
   const b = median(codeTimes);
@@ -141,17 +144,18 @@ async function main() {
     const diffPayload = { repos: [{ name: 'big', diff }] };
     console.log(`median of ${RUNS} alternating runs, headless Chromium ${browser.context.browser()?.version() ?? ''}; load ${loadAverage()}`);
     await p.page.addStyleTag({ content: '.bench-draw-all .node { content-visibility: visible; }' });
-    await row(p, 'loadGraph, 1,000 nodes', 'window.loadGraph(arg.payload);',
-      { payload: graph, text: JSON.stringify(graph) });
+    // Each document as the host hands it over: its JSON text, which the loader parses.
+    const graphDoc = JSON.stringify(graph);
+    const diffDoc = JSON.stringify(diffPayload);
+    await row(p, 'loadGraph, 1,000 nodes', 'window.loadGraph(arg.doc);', { doc: graphDoc, text: graphDoc });
     await row(p, '  (every card drawn, for scale)',
-      "document.documentElement.classList.add('bench-draw-all'); window.loadGraph(arg.payload);",
-      { payload: graph, text: JSON.stringify(graph) });
-    await row(p, 'loadDiff, 100,000 lines', 'window.loadDiff(arg.payload);',
-      { payload: diffPayload, text: diff });
-    await row(p, '  (one span per line, for scale)', NAIVE_DIFF, { payload: diffPayload, text: diff });
+      "document.documentElement.classList.add('bench-draw-all'); window.loadGraph(arg.doc);",
+      { doc: graphDoc, text: graphDoc });
+    await row(p, 'loadDiff, 100,000 lines', 'window.loadDiff(arg.doc);', { doc: diffDoc, text: diff });
+    await row(p, '  (one span per line, for scale)', NAIVE_DIFF, { doc: diffDoc, text: diff });
     // The graph is quick: three times the runs for the same steadiness.
-    await handOverRow(p, 'loadGraph as a string, 1,000 nodes', 'loadGraph', JSON.stringify(graph), RUNS * 3);
-    await handOverRow(p, 'loadDiff as a string, 100,000 lines', 'loadDiff', JSON.stringify(diffPayload));
+    await handOverRow(p, 'loadGraph as a string, 1,000 nodes', 'loadGraph', graphDoc, RUNS * 3);
+    await handOverRow(p, 'loadDiff as a string, 100,000 lines', 'loadDiff', diffDoc);
     console.log(`load average before/after: ${loadBefore} / ${loadAverage()}`);
     if (p.errors.length) throw new Error(p.errors.join('; '));
   } finally {

@@ -35,19 +35,69 @@ describe('refresh keys', () => {
 });
 
 describe('Escape', () => {
-  test('closes the diff overlay, the details overlay and the clone menu', async () => {
-    const p = await openPage(browser, { hosted: true });
-    await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }] });
-    await p.call('loadDiff', { repos: [] });
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#diff-overlay'), 'none');
-    await p.call('loadDetails', { actions: [] });
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#details-overlay'), 'none');
-    await p.page.click('#ws-add');
-    assert.equal(await p.display('#ws-add-menu'), 'block');
-    await p.page.keyboard.press('Escape');
-    assert.equal(await p.display('#ws-add-menu'), 'none');
+  const opens = [
+    { what: 'the diff overlay', sel: '#diff-overlay', open: (p) => p.call('loadDiff', { repos: [] }), shown: 'flex' },
+    { what: 'the details overlay', sel: '#details-overlay', open: (p) => p.call('loadDetails', { actions: [] }), shown: 'flex' },
+    { what: 'the clone menu', sel: '#ws-add-menu', open: (p) => p.page.click('#ws-add'), shown: 'block' },
+  ];
+  for (const o of opens) {
+    test(`closes ${o.what}`, async () => {
+      const p = await openPage(browser, { hosted: true });
+      await p.call('loadWorkspaces', { workspaces: [{ id: 'w1', name: 'One' }] });
+      await o.open(p);
+      assert.equal(await p.display(o.sel), o.shown);
+      await p.page.keyboard.press('Escape');
+      assert.equal(await p.display(o.sel), 'none');
+      await p.close();
+    });
+  }
+});
+
+describe('focus across graph reloads', () => {
+  // What had the focus, by its card and button; what has it after the host reloads the graph.
+  const focused = (p) => p.page.evaluate(() => {
+    const el = document.activeElement;
+    const card = el.closest('.node');
+    return { id: el.id || null, node: card && card.getAttribute('data-node'), action: el.getAttribute('data-a'),
+      stale: el.isConnected === false };
+  });
+  const WITHOUT_MEADOW = { nodes: SAMPLE_GRAPH.nodes.filter((n) => n.id !== 'meadow') };
+  const cases = [
+    { why: 'a card', focus: '.node[data-node="meadow"]', graph: SAMPLE_GRAPH,
+      want: { id: null, node: 'meadow', action: null, stale: false } },
+    { why: 'a card\'s button', focus: '.node[data-node="ridge"] button[data-a="push"]', graph: SAMPLE_GRAPH,
+      want: { id: null, node: 'ridge', action: 'push', stale: false } },
+    { why: 'a button that now waits for a running push', focus: '.node[data-node="meadow"] button[data-a="push"]', graph: SAMPLE_GRAPH,
+      running: [{ id: '2', kind: 'node', workspace: '', repo: 'meadow', action: 'push', command: 'workspace push --repo meadow', startedAt: 0, change: true }],
+      want: { id: null, node: 'meadow', action: null, stale: false } },
+    { why: 'a card that is gone', focus: '.node[data-node="meadow"]', graph: WITHOUT_MEADOW,
+      want: { id: null, node: null, action: null, stale: false } },
+    { why: 'a header button', focus: '#refresh', graph: SAMPLE_GRAPH,
+      want: { id: 'refresh', node: null, action: null, stale: false } },
+  ];
+  for (const c of cases) {
+    test(`focus on ${c.why}`, async () => {
+      const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+      await p.page.focus(c.focus);
+      if (c.running) {
+        await p.call('setRunning', c.running);
+        assert.deepEqual(await focused(p), c.want, 'once the button waits');
+      }
+      await p.call('loadGraph', c.graph);
+      assert.deepEqual(await focused(p), c.want);
+      // Another reload later keeps it where it was put.
+      await p.call('loadGraph', c.graph);
+      assert.deepEqual(await focused(p), c.want);
+      await p.close();
+    });
+  }
+
+  test('Tab goes on from the card the focus came back to', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await p.page.focus('.node[data-node="meadow"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    await p.page.keyboard.press('Tab');
+    assert.deepEqual(await focused(p), { id: null, node: 'meadow', action: 'status', stale: false });
     await p.close();
   });
 });

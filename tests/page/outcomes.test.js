@@ -13,7 +13,7 @@ after(async () => { await browser.close(); });
 const THREE = { workspaces: [{ id: 'w1', name: 'Alpha' }, { id: 'w2', name: 'Beta' }, { id: 'w3', name: 'Gamma' }] };
 
 const action = (fields) => ({
-  id: '1', kind: 'pull', workspace: 'w2', repo: '', action: '', command: 'pull --ff-only',
+  id: '1', kind: 'pull', workspace: 'w2', repo: '', action: '', command: 'workspace update',
   startedAt: Date.UTC(2026, 11, 11, 9, 30, 5), durationMs: 2400, end: 'exit', exitCode: 0, signal: 0,
   output: 'Already up to date.', change: true, ...fields,
 });
@@ -57,7 +57,7 @@ describe('details overlay', () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('loadWorkspaces', THREE);
     const list = ends.map((e, i) => action({ id: String(10 - i), ...e.a }));
-    list[1] = { ...list[1], workspace: '', durationMs: 380, command: 'commit -m "say hi"' };
+    list[1] = { ...list[1], workspace: '', durationMs: 380, command: 'workspace commit -m say hi' };
     list[2] = { ...list[2], durationMs: 125000 };
     await p.call('loadDetails', { actions: list });
     const clock = await p.page.evaluate((t) => {
@@ -69,7 +69,7 @@ describe('details overlay', () => {
     assert.equal(got[0].meta, `Beta · ${clock} · 2.4 s · exit code 0`);
     assert.equal(got[1].meta, `start folder · ${clock} · 380 ms · exit code 128`);
     assert.equal(got[2].meta, `Beta · ${clock} · 2:05 · ended by signal 9`);
-    assert.equal(got[1].command, 'commit -m "say hi"');
+    assert.equal(got[1].command, 'workspace commit -m say hi');
     assert.deepEqual(await p.page.$$eval('#details-body .act', (bs) => bs.map((b) => b.getAttribute('data-op'))), ['10', '9', '8', '7', '6']);
     await p.close();
   });
@@ -111,6 +111,63 @@ describe('details overlay', () => {
     await p.close();
   });
 
+  // The host sends a huge output cut to its end, with the size of the whole. Of that end the
+  // last 200 lines are shown, as of any long output.
+  const many = Array.from({ length: 900 }, (_, i) => String(i).padStart(9, '0')).join('\n');
+  const sizes = [
+    { output: 'x'.repeat(65535) + '\n', outputBytes: 8283750, shown: 'x'.repeat(65535) + '\n', note: 'showing the end of the output (64 KiB of 7.9 MiB)' },
+    { output: 'é'.repeat(600), outputBytes: 250000, shown: 'é'.repeat(600), note: 'showing the end of the output (1.2 KiB of 244 KiB)' },
+    { output: many, outputBytes: 3e9, shown: many.split('\n').slice(-200).join('\n'), note: 'showing the end of the output (2.0 KiB of 2.8 GiB)' },
+    { output: 'tail', outputBytes: 1500, shown: 'tail', note: 'showing the end of the output (4 bytes of 1.5 KiB)' },
+    { output: 'tail', shown: 'tail', note: 'showing the end of the output (4 bytes)' },
+  ];
+  test('a cut output shows its last lines and says how much of the whole that is', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadDetails', { actions: sizes.map((c, i) => action({ id: String(i), output: c.output, outputCut: true, outputBytes: c.outputBytes })) });
+    assert.deepEqual(await p.page.$$eval('.act .act-more span', (ns) => ns.map((n) => n.textContent)), sizes.map((c) => c.note));
+    assert.deepEqual((await blocks(p)).map((b) => b.output), sizes.map((c) => c.shown));
+    await p.close();
+  });
+
+  test('a cut output\'s "show all" asks the host for the whole, which replaces it as text', async () => {
+    const p = await openPage(browser, { hosted: true });
+    const end = Array.from({ length: 900 }, (_, i) => 'tail ' + i).join('\n');
+    await p.call('loadDetails', { actions: [
+      action({ id: '12', output: end, outputCut: true, outputBytes: 8283750 }),
+      action({ id: '13', output: 'short and whole' }),
+    ] });
+    assert.equal((await blocks(p))[0].output, end.split('\n').slice(-200).join('\n'));
+    await p.clearPosted();
+    await p.page.click('.act[data-op="12"] .act-more button');
+    assert.deepEqual((await p.posted()).map((m) => m.value), ['{"action":"details-output","node":"12"}']);
+    // The whole output, more than 200 lines, with markup in it: its end first, as any long one.
+    const whole = Array.from({ length: 5000 }, (_, i) => '<b>line ' + i + '</b>').join('\n');
+    await p.call('loadDetailOutput', '12', whole);
+    assert.equal(await p.page.textContent('.act[data-op="12"] .act-more span'), 'showing the last 200 of 5000 lines');
+    assert.equal((await blocks(p))[0].output, whole.split('\n').slice(-200).join('\n'));
+    await p.page.click('.act[data-op="12"] .act-more button');
+    assert.equal((await blocks(p))[0].output, whole);
+    assert.equal(await p.page.locator('.act[data-op="12"] .act-more').count(), 0);
+    assert.equal(await p.page.locator('.act[data-op="12"] pre').count(), 1);
+    assert.equal(await p.page.locator('#details-body b').count(), 0);
+    assert.equal((await blocks(p))[1].output, 'short and whole');
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+
+  test('a whole output for an action no longer shown is dropped', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadDetails', { actions: [action({ id: '12', output: 'end', outputCut: true, outputBytes: 99999 })] });
+    await p.page.click('.act[data-op="12"] .act-more button');
+    await p.call('loadDetails', { actions: [action({ id: '14', output: 'newer' })] });
+    const before = await p.page.innerHTML('#details-body');
+    await p.call('loadDetailOutput', '12', 'the whole of 12');
+    await p.call('loadDetailOutput', '99', 'never shown');
+    assert.equal(await p.page.innerHTML('#details-body'), before);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+
   test('text that is not JSON is reported and opens nothing', async () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('loadDetails', '{"actions":');
@@ -138,9 +195,9 @@ describe('after a failed action', () => {
   test('the offer is withdrawn when the next change starts', async () => {
     const p = await openPage(browser, { hosted: true });
     await p.call('actionFailed', '  pull failed.');
-    await p.call('setRunning', [{ id: '4', kind: 'status', workspace: '', command: 's', startedAt: Date.now(), change: false }]);
+    await p.call('setRunning', [{ id: '4', kind: 'status', workspace: '', command: 'workspace status --json', startedAt: Date.now(), change: false }]);
     assert.notEqual(await p.display('#fail-offer'), 'none');
-    await p.call('setRunning', [{ id: '5', kind: 'pull', workspace: '', command: 'p', startedAt: Date.now(), change: true }]);
+    await p.call('setRunning', [{ id: '5', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now(), change: true }]);
     assert.equal(await p.display('#fail-offer'), 'none');
     await p.close();
   });
@@ -183,6 +240,54 @@ describe('per-repository results', () => {
     await p.call('setRunning', []);
     await p.call('loadGraph', SAMPLE_GRAPH);
     assert.deepEqual(await badges(p), before);
+    await p.close();
+  });
+
+  // The host says where the change ran: a clone's results come just before the host moves the
+  // graph to the new workspace, and a pull's may come after the user moved to another one.
+  const FAILED_MEADOW = { results: [{ id: 'meadow', ok: false, message: 'fatal: could not read from remote' }] };
+  const failedIds = (p) => p.page.$$eval('.node .badge.failed', (bs) => bs.map((b) => b.closest('.node').getAttribute('data-node')));
+  const W1_GRAPH = { workspace: { id: 'w1' }, nodes: SAMPLE_GRAPH.nodes };
+
+  test('a clone\'s results mark the cloned workspace\'s cards once the host shows it, and only there', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    await p.call('loadGraph', W1_GRAPH);
+    await p.call('setRunning', [{ id: '3', kind: 'clone', workspace: 'w3', command: 'workspace clone w3', startedAt: Date.now(), change: true }]);
+    await p.call('setRunning', []);
+    await p.call('loadResults', JSON.stringify(FAILED_MEADOW), 'w3');
+    assert.deepEqual(await failedIds(p), [], 'the start folder\'s graph is not the clone\'s');
+    await p.call('showWorkspace', 'w3');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow']);
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow'], 'and after the next reload');
+    // The user goes back to the start folder's workspace: its cards are not the clone's.
+    await p.page.click('.ws-item[data-ws="w1"]');
+    await p.call('loadGraph', W1_GRAPH);
+    assert.deepEqual(await failedIds(p), []);
+    await p.close();
+  });
+
+  test('a pull\'s results wait for the workspace it ran in while the user looks at another', async () => {
+    const p = await openPage(browser, { hosted: true });
+    await p.call('loadWorkspaces', THREE);
+    await p.call('loadGraph', W1_GRAPH);
+    await p.call('setRunning', [{ id: '4', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now(), change: true }]);
+    await p.page.click('.ws-item[data-ws="w2"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    await p.call('setRunning', []);
+    await p.call('loadResults', FAILED_MEADOW, '');
+    assert.deepEqual(await failedIds(p), [], 'w2 shows its own cards unmarked');
+    // A commit in w2 fails too; each workspace keeps its own marks.
+    await p.call('loadResults', { results: [{ id: 'ridge', ok: false, message: 'nothing to commit' }] }, 'w2');
+    assert.deepEqual(await failedIds(p), ['ridge']);
+    await p.page.click('.ws-item[data-ws="w1"]');
+    await p.call('loadGraph', W1_GRAPH);
+    assert.deepEqual(await failedIds(p), ['meadow']);
+    await p.page.click('.ws-item[data-ws="w2"]');
+    await p.call('loadGraph', SAMPLE_GRAPH);
+    assert.deepEqual(await failedIds(p), ['ridge']);
     await p.close();
   });
 

@@ -13,7 +13,7 @@ after(async () => { await browser.close(); });
 const THREE = { workspaces: [{ id: 'w1', name: 'Alpha' }, { id: 'w2', name: 'Beta' }, { id: 'w3', name: 'Gamma' }] };
 
 // One entry of setRunning, started `agoMs` before the page's clock.
-const op = (fields) => ({ id: '1', kind: 'pull', workspace: '', repo: '', action: '', command: 'pull --ff-only', change: true, ...fields });
+const op = (fields) => ({ id: '1', kind: 'pull', workspace: '', repo: '', action: '', command: 'workspace update', change: true, ...fields });
 
 async function setRunning(p, ops, agoMs = 0) {
   await p.page.evaluate(([list, ago]) => {
@@ -50,11 +50,11 @@ const blockedWith = (busy) => {
 describe('buttons while a change runs in the workspace shown', () => {
   const cases = [
     { why: 'a pull', ops: [op({})], want: blockedWith(['#pull']) },
-    { why: 'a commit', ops: [op({ kind: 'commit', command: 'commit -m x' })], want: blockedWith(['#commit-btn', '#commit-go']) },
-    { why: 'a push of one card', ops: [op({ kind: 'node', repo: 'meadow', action: 'push', command: 'push --repo meadow' })],
+    { why: 'a commit', ops: [op({ kind: 'commit', command: 'workspace commit -m x' })], want: blockedWith(['#commit-btn', '#commit-go']) },
+    { why: 'a push of one card', ops: [op({ kind: 'node', repo: 'meadow', action: 'push', command: 'workspace push --repo meadow' })],
       want: blockedWith(['.node[data-node="meadow"] button[data-a="push"]']) },
     { why: 'a status read', ops: [op({ kind: 'status', change: false, command: 'workspace status --json' })], want: IDLE },
-    { why: 'a diff', ops: [op({ kind: 'diff', change: false, command: 'diff --json' })], want: IDLE },
+    { why: 'a diff', ops: [op({ kind: 'diff', change: false, command: 'workspace diff --json' })], want: IDLE },
     { why: 'a pull in another workspace', ops: [op({ workspace: 'w2' })], want: IDLE },
   ];
   for (const c of cases) {
@@ -122,7 +122,7 @@ describe('the running strip', () => {
     await p.page.clock.install();
     await p.call('loadWorkspaces', THREE);
     await p.page.click('.ws-item[data-ws="w2"]');
-    await setRunning(p, [op({ id: '7', workspace: 'w2', command: 'pull --ff-only' })], 65000);
+    await setRunning(p, [op({ id: '7', workspace: 'w2', command: 'workspace update' })], 65000);
     const item = () => p.page.$eval('#running .run-item', (r) => ({
       what: r.querySelector('.run-what').textContent,
       ws: r.querySelector('.run-ws').textContent,
@@ -130,7 +130,7 @@ describe('the running strip', () => {
       time: r.querySelector('.run-time').textContent,
     }));
     assert.equal(await p.display('#running'), 'flex');
-    assert.deepEqual(await item(), { what: 'pull', ws: '· Beta', cmd: 'pull --ff-only', time: '1:05' });
+    assert.deepEqual(await item(), { what: 'pull', ws: '· Beta', cmd: 'workspace update', time: '1:05' });
     await p.page.clock.runFor(2000);
     assert.equal((await item()).time, '1:07');
     await p.clearPosted();
@@ -202,7 +202,7 @@ describe('sign-in outcome', () => {
     await p.page.fill('#login-token', 'twk_bad');
     await p.page.click('#login-go');
     assert.equal(await p.page.textContent('#login-go'), 'Signing in');
-    await setRunning(p, [op({ kind: 'login', change: false, command: 'login --token ***' })]);
+    await setRunning(p, [op({ kind: 'login', change: false, command: 'login --token …' })]);
     await p.call('loginFailed', 'error: token rejected <401>');
     assert.equal(await p.display('#err-card'), 'flex');
     assert.equal(await p.display('#err-login'), 'flex');

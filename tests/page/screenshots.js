@@ -4,7 +4,7 @@
 // (a root with five modules and a sidebar of three workspaces), page-error.png and page-diff.png;
 // then, at the window's own page size (900x532) and wider (1200x720): the hosted page before
 // its first graph, a pull running with Cancel, a failed pull with its results on the cards, and
-// the details overlay.
+// the details overlay with a huge output the host cut to its end.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -74,25 +74,27 @@ async function main() {
       await p.page.evaluate(() => {
         const now = Date.now();
         window.setRunning([
-          { id: '12', kind: 'pull', workspace: '', repo: '', action: '', command: 'pull --ff-only', startedAt: now - 83000, change: true },
-          { id: '13', kind: 'status', workspace: 'orbit', repo: '', action: '', command: 'workspace status --json --workspace orbit', startedAt: now - 9000, change: false },
+          { id: '12', kind: 'pull', workspace: '', repo: '', action: '', command: 'workspace update', startedAt: now - 83000, change: true },
+          { id: '13', kind: 'status', workspace: 'orbit', repo: '', action: '', command: 'workspace status orbit --json', startedAt: now - 9000, change: false },
         ]);
       });
       await p.page.focus('#pull');
       await shoot(p, `page-running-${size}.png`);
       await p.call('setRunning', []);
+      // The pull ran in the start folder's workspace, the one shown.
       await p.call('loadResults', { results: [
         { id: 'ledger', ok: false, message: 'error: Your local changes to src/a.c would be overwritten by merge' },
         { id: 'anchor', ok: true, message: 'Fast-forward' },
-      ] });
+      ] }, '');
       await p.call('actionFailed', '  pull failed: 1 of 6 repos could not be updated');
       await shoot(p, `page-failed-${size}.png`);
-      const long = Array.from({ length: 900 }, (_, i) => `remote: Counting objects: ${i + 1}/900 <done>`).join('\n');
+      // The end of a clone's output, about 64 KiB of it, as the host cuts a huge one.
+      const end = Array.from({ length: 1425 }, (_, i) => `remote: Counting objects: ${i + 98576}/100000 <done>`).join('\n');
       await p.call('loadDetails', { actions: [
-        { id: '12', kind: 'pull', workspace: '', command: 'pull --ff-only', startedAt: Date.now() - 4000, durationMs: 3120,
+        { id: '12', kind: 'pull', workspace: '', command: 'workspace update', startedAt: Date.now() - 4000, durationMs: 3120,
           end: 'exit', exitCode: 1, signal: 0, output: 'Updating ledger...\nerror: Your local changes to src/a.c would be overwritten by merge\nAborting\n1 of 6 repos could not be updated' },
         { id: '9', kind: 'clone', workspace: 'orbit', command: 'workspace clone orbit', startedAt: Date.now() - 600000, durationMs: 95000,
-          end: 'cancelled', exitCode: 0, signal: 15, output: long },
+          end: 'cancelled', exitCode: 0, signal: 15, output: end, outputCut: true, outputBytes: 8283750 },
         { id: '7', kind: 'status', workspace: '', command: 'workspace status --json', startedAt: Date.now() - 900000, durationMs: 420,
           end: 'exit', exitCode: 0, signal: 0, output: '' },
       ] });

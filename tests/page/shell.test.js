@@ -145,7 +145,7 @@ describe('header buttons', () => {
       ['commit-btn', '✓ Commit', 'Commit (add -A + commit) on every repo with changes'],
       ['diff-btn', '± Diff', 'View uncommitted changes (git diff HEAD)'],
       ['refresh', '↻ Refresh', 'Re-run the CLI (workspace status) and refresh the graph'],
-      ['auto-refresh', 'auto-refresh', 'Refresh the status by itself from time to time'],
+      ['auto-refresh', 'auto-refresh', 'Refresh the status by itself when files in the workspace change or the window comes back to the front (at most once every few seconds)'],
     ]);
     await p.close();
   });

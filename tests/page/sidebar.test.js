@@ -128,6 +128,65 @@ describe('loadWorkspaces', () => {
   });
 });
 
+describe('the start folder\'s workspace', () => {
+  // The start folder holds w2; the list puts w1 first. The page learns which it holds from the
+  // status document or from the host's setStartWorkspace, in any order against the list.
+  const list = (p) => p.call('loadWorkspaces', THREE);
+  const named = (p) => p.call('loadGraph', JSON.stringify({ workspace: { id: 'w2' }, nodes: SAMPLE_GRAPH.nodes }));
+  const unnamed = (p) => p.call('loadGraph', JSON.stringify(SAMPLE_GRAPH));
+  const told = (p) => p.call('setStartWorkspace', 'w2');
+  const orders = [
+    { steps: { list, named } },
+    { steps: { named, list } },
+    { steps: { list, unnamed, told } },
+    { steps: { list, told, unnamed } },
+    { steps: { unnamed, list, told } },
+    { steps: { unnamed, told, list } },
+    { steps: { told, list, unnamed } },
+    { steps: { told, unnamed, list } },
+  ];
+  for (const o of orders) {
+    const names = Object.keys(o.steps);
+    test(`${names.join(', ')}: its row is the active one and the only one the graph colours`, async () => {
+      const p = await openPage(browser, { hosted: true });
+      for (const step of Object.values(o.steps)) await step(p);
+      const got = await rows(p);
+      assert.deepEqual(got.filter((r) => r.active).map((r) => r.ws), ['w2']);
+      // SAMPLE_GRAPH has a dirty module.
+      assert.deepEqual(got.map((r) => r.dot), [GREY, AMBER, GREY]);
+      await p.close();
+    });
+  }
+
+  test('setStartWorkspace re-applies the busy states of the workspace shown', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await list(p);
+    await p.call('setRunning', [{ id: '1', kind: 'pull', workspace: 'w2', command: 'workspace update', startedAt: Date.now(), change: true }]);
+    assert.equal(await p.page.$eval('#pull', (b) => b.disabled), false, 'not known yet to be the start folder\'s');
+    await told(p);
+    assert.deepEqual(await p.page.$eval('#pull', (b) => [b.disabled, b.classList.contains('busy')]), [true, true]);
+    await p.close();
+  });
+
+  test('it leaves the active row alone while another workspace is shown, and ignores what is not text', async () => {
+    const p = await openPage(browser, { hosted: true, graph: SAMPLE_GRAPH });
+    await list(p);
+    await p.page.click('.ws-item[data-ws="w3"]');
+    await told(p);
+    assert.deepEqual(await activeIds(p), ['w3']);
+    await p.call('loadWorkspaces', THREE);
+    assert.deepEqual(await activeIds(p), ['w3']);
+    // Back to the start folder's: its row.
+    await p.call('showWorkspace', '');
+    assert.deepEqual(await activeIds(p), ['w2']);
+    for (const v of [null, 7, { id: 'w1' }]) await p.call('setStartWorkspace', v);
+    await p.call('loadWorkspaces', THREE);
+    assert.deepEqual(await activeIds(p), ['w2']);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  });
+});
+
 describe('setWorkspaceDot', () => {
   test('colours by state: clean green, dirty amber, anything else grey; unknown ids do nothing', async () => {
     const p = await openPage(browser);

@@ -69,8 +69,9 @@ const SAMPLE_GRAPH = { nodes: [
 ] };
 
 // Opens the page. hosted: with the fake bridge; width: the graph area's width in CSS pixels;
-// graph: a status document loaded through window.loadGraph once the page is up.
-async function openPage(browser, { hosted = false, width, height = 1000, graph } = {}) {
+// graph: a status document loaded through window.loadGraph once the page is up; before: a
+// function run in the page ahead of its own script (to take away something an engine has).
+async function openPage(browser, { hosted = false, width, height = 1000, graph, before } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   const requests = [];
@@ -78,6 +79,7 @@ async function openPage(browser, { hosted = false, width, height = 1000, graph }
   page.on('request', (r) => requests.push(r.url()));
   page.on('dialog', (d) => { errors.push('dialog: ' + d.message()); d.dismiss(); });
   await page.setViewportSize({ width: SIDEBAR_W + (width ?? 912), height });
+  if (before) await page.addInitScript(before);
   if (hosted) await page.addInitScript(installFakeBridge);
   await page.goto(PAGE_URL);
   if (graph !== undefined) await page.evaluate((g) => window.loadGraph(g), graph);
