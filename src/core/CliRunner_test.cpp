@@ -311,12 +311,16 @@ TEST_F(CliRunnerTest, AStopEndsTheProgramAndItsChildren) {
     const auto Took = Clock::now() - StoppedAt;
     EXPECT_EQ(Outcome.End, ECliEnd::Stopped);
     EXPECT_EQ(Outcome.Output.rfind("cloning\n", 0), 0U) << Outcome.Output.substr(0, 200);
-    if (Arg != "chatty") EXPECT_EQ(Outcome.Output, "cloning\n");
+    if (Arg != "chatty") {
+      EXPECT_EQ(Outcome.Output, "cloning\n");
+    }
     // The kill comes once the grace is over; what is left is the time the system takes.
     EXPECT_LT(Took, Grace + std::chrono::seconds(5)) << "children must not keep the run alive";
 #ifndef _WIN32
     // Windows has no request to end that such a program hears: a stop ends the tree at once.
-    if (Arg != "hang") EXPECT_GE(Took, Grace) << "SIGTERM alone cannot end it";
+    if (Arg != "hang") {
+      EXPECT_GE(Took, Grace) << "SIGTERM alone cannot end it";
+    }
 #endif
   }
 }

@@ -405,7 +405,9 @@ TEST(CancelTest, ACardActionAStatusReadAndTheSweepCanBeCancelledToo) {
     const auto GraphsBefore = Graphs();
     Frame.Send(R"({"action":"cancel","node":)" + Quoted(std::to_string(Hung)) + "}");
     Frame.Settle();
-    if (!Case.Cancelled.empty()) EXPECT_EQ(Frame.Log->LastStatus(), Case.Cancelled);
+    if (!Case.Cancelled.empty()) {
+      EXPECT_EQ(Frame.Log->LastStatus(), Case.Cancelled);
+    }
     if (Case.Kind == EOperationKind::Node) {
       EXPECT_GT(Graphs(), GraphsBefore) << "a cancelled card action reloads the graph";
     }
