@@ -304,6 +304,59 @@ class TruthfulOutcomesTest(unittest.TestCase):
             self.assertEqual(app.status(), expected)
             app.screenshot("failed-pull.png")
 
+    def test_a_failed_commit_or_clone_and_a_refused_sign_in_say_so(self):
+        """Each ends on a text that says it failed and why, which the refresh after it leaves
+        in place; the commit message reached the CLI whole, quotes included."""
+        message = 'add "dark" theme'
+        failed_commit = {"args": "workspace commit -m " + message, "exit": 1, "output":
+                         "  modules/ui: nothing added: the hook refused it\n"
+                         "Summary: 0 committed, 1 failed; failed: modules/ui\n"}
+        failed_clone = {"args": "workspace clone beta", "exit": 128,
+                        "output": "[1/2] cloning beta-root ...\nfatal: portal unreachable\n"}
+
+        def commit(app):
+            app.press("✓ Commit")
+            app.type_into(app.find(role="entry", name="Commit message…"), message)
+            app.press("Commit")
+
+        def clone(app):
+            app.press("+ Clone workspace")
+            items = wait_until(app.clone_menu, what="the clone menu")
+            app.click(dict((text, node) for node, text in items)["Beta"])
+
+        cases = [
+            ("commit", scenario(failed_commit), commit, "workspace status --json",
+             "  commit failed: Summary: 0 committed, 1 failed; failed: modules/ui"),
+            ("clone", scenario(failed_clone), clone, "workspace status beta --json",
+             "  clone failed: fatal: portal unreachable"),
+        ]
+        for name, answers, act, refresh, expected in cases:
+            with self.subTest(name), start(scenario=answers) as app:
+                app.wait_status("  status updated.")
+                before = app.commands().count(refresh)
+                act(app)
+                app.wait_log(lambda log, n=before, r=refresh: [" ".join(e["args"]) for e in log]
+                             .count(r) > n, what=f"the refresh after the {name}")
+                app.wait_status(expected)
+                time.sleep(1)
+                self.assertEqual(app.status(), expected)
+                if name == "commit":
+                    self.assertIn(["workspace", "commit", "-m", message],
+                                  [e["args"] for e in app.log()])
+
+        # A sign-in the CLI turns down keeps the card, says why, and loads nothing.
+        refused = {"rules": [{"prefix": "login --token ", "output":
+                              "Login not successful: token revoked\n"}],
+                   "default": {"output": "Not signed in: run tw login\n"}}
+        with start(scenario=refused) as app:
+            app.wait_status("  status: no data.")
+            app.type_into(app.find(role="password text"), "twk_revoked")
+            app.key("Return")
+            app.wait_status("  login failed \u2014 invalid token? (twk_...)")
+            app.find(text="Login not successful: token revoked")
+            app.find(text="You are not logged in")
+            self.assertEqual(app.commands().count("workspace list --json"), 1)
+
     def test_a_rejected_push_leaves_the_badge_alone(self):
         rejected = {"args": "workspace push --repo net", "exit": 1, "output":
                     "Pushed 0 of 1 repository; failed: modules/net (rejected: fetch first).\n"}

@@ -152,7 +152,8 @@ class Journey(unittest.TestCase):
         app.press("✕ Close")
 
         # Commit with a message typed into the commit bar.
-        message = "Note what the journey found"
+        # Quotes and all: the message reaches git as one argument, as typed.
+        message = 'Note what the "journey" found'
         app.press("✓ Commit")
         app.type_into(app.find(role="entry", name="Commit message…"), message)
         app.press("Commit")

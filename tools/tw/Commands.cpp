@@ -44,8 +44,21 @@ void Print(const std::string& AText) {
   (void)std::fflush(stdout);
 }
 
+// A readable line. The application takes a document from an output's first "{" to its last
+// "}", so a brace in a readable line (git's own words, a folder's name) would join the line to
+// the document and spoil it: readable lines show braces as parentheses.
 void Say(const std::string& ALine) {
-  Print(ALine + "\n");
+  std::string Line = ALine;
+  for (char& C : Line) {
+    if (C == '{') C = '(';
+    if (C == '}') C = ')';
+  }
+  Print(Line + "\n");
+}
+
+// A JSON document, on its own line.
+void SayDocument(const rapidjson::Document& ADocument) {
+  Print(ToJson(ADocument) + "\n");
 }
 
 const char* const kUsage =
@@ -202,8 +215,8 @@ bool TakeOption(std::vector<std::string>& AArgs, const std::string& AOption,
 
 // What a bulk change did to each repository, as one line of JSON the application can mark the
 // cards from: {"results":[{"id":..,"ok":..,"message":..}]}. It comes after the readable lines
-// and before the Summary line; the readable lines hold no braces, so the application finds it
-// as the output's one document.
+// and before the Summary line; the readable lines hold no braces (Say sees to it), so the
+// application finds it as the output's one document.
 class TResults {
  public:
   void Add(const TPortalRepo& ARepo, bool AOk, const std::string& AMessage) {
@@ -221,7 +234,7 @@ class TResults {
       list.PushBack(entry, alloc);
     }
     document.AddMember("results", list, alloc);
-    Say(ToJson(document));
+    SayDocument(document);
   }
 
  private:
@@ -315,7 +328,7 @@ int List(const TPortal& APortal, bool AJson, const std::string& AWorkDir) {
       list.PushBack(item, alloc);
     }
     document.AddMember("workspaces", list, alloc);
-    Say(ToJson(document));
+    SayDocument(document);
     return kExitOk;
   }
   Say(Plural(APortal.Workspaces().size(), "workspace", "workspaces") + " on the portal:");
@@ -390,7 +403,7 @@ int Status(const TPortal& APortal, std::vector<std::string> AArgs, const std::st
       list.PushBack(item, alloc);
     }
     document.AddMember("nodes", list, alloc);
-    Say(ToJson(document));
+    SayDocument(document);
     return kExitOk;
   }
 
@@ -653,7 +666,7 @@ int Diff(const TOpenWorkspace& AWorkspace, bool AJson) {
   }
   if (AJson) {
     document.AddMember("repos", repos, alloc);
-    Say(ToJson(document));
+    SayDocument(document);
   } else if (changed == 0) {
     Say("No uncommitted changes in any repository.");
   }

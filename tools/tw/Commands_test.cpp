@@ -513,6 +513,24 @@ TEST_F(TwCommands, BulkChangesSayWhatHappenedToEachRepository) {
   EXPECT_EQ(results["beacon-service"], std::make_pair(true, std::string("nothing to push")));
 }
 
+// A reason with braces (here a hook's words) is repeated in the readable lines and in the
+// Summary line around the document: the application must still find the document whole.
+TEST_F(TwCommands, BracesInGitsWordsLeaveTheResultsDocumentWhole) {
+  W.SignIn();
+  const std::string ws = W.CloneInto("beacon", "ws");
+  const std::string hook = ws + "/modules/billing/.git/hooks/pre-commit";
+  WriteFile(hook, "#!/bin/sh\necho 'refused: {\"ticket\": missing}' >&2\nexit 1\n");
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+  WriteFile(ws + "/modules/billing/README.md", "local edit\n");
+
+  const TProcessResult commit = W.Tw({"workspace", "commit", "-m", "mine"}, ws);
+  EXPECT_EQ(commit.ExitCode, kExitFailed) << commit.Out;
+  EXPECT_NE(commit.Out.find("refused: (\"ticket\": missing)"), std::string::npos) << commit.Out;
+  auto results = Results(commit.Out);
+  EXPECT_FALSE(results["billing"].first);
+  EXPECT_EQ(results["billing"].second, "commit failed: refused: {\"ticket\": missing}");
+}
+
 // A card's buttons act on their own repository alone.
 TEST_F(TwCommands, RepoOptionNarrowsStatusAndPushToOneRepository) {
   W.SignIn();
