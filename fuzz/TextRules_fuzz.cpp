@@ -1,4 +1,5 @@
 // Any CLI output: every text rule agrees with a plain reading of what it promises.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ProgressFinder.h"
 #include "core/TextRules.h"
 #include "fuzz/FuzzChecks.h"
 
@@ -67,6 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       SummaryLine(Text, "(default)") == PlainLastLineWith(Text, "Summary:").value_or("(default)"),
       "SummaryLine");
   fuzz::Check(LastProgressLine(Text) == PlainLastLineWith(Text, "["), "LastProgressLine");
+
+  // The clone's finder, fed the output as reads of odd sizes (taken from the text itself), says
+  // after every read what the whole-output rule says of the output so far.
+  TProgressFinder Finder;
+  for (size_t End = 0; End < Text.size();) {
+    End = std::min(Text.size(), End + 1 + static_cast<unsigned char>(Text[End]) % 13);
+    const std::string_view SoFar = Text.substr(0, End);
+    const std::optional<std::string_view> Found = Finder.Find(SoFar);
+    const std::optional<std::string> Expected = LastProgressLine(SoFar);
+    fuzz::Check(
+        Found.has_value() == Expected.has_value() && (!Found || std::string(*Found) == *Expected),
+        "TProgressFinder");
+  }
 
   const size_t Open = Text.find('{');
   const size_t Close = Text.rfind('}');

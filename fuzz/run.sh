@@ -39,6 +39,7 @@ done
 # The literals must also mean their text to a real script engine, not only to the JSON reader.
 cases=build/fuzz/literal-cases.txt
 rm -f "$cases"
-TWD_FUZZ_LITERAL_CASES=$cases "$bin/fuzz_script_literal" -runs=0 \
-  build/fuzz/corpus/fuzz_script_literal fuzz/corpus/fuzz_script_literal 2>/dev/null
+literal_dirs=(build/fuzz/corpus/fuzz_script_literal fuzz/corpus/fuzz_script_literal)
+[ -d fuzz/regressions/fuzz_script_literal ] && literal_dirs+=(fuzz/regressions/fuzz_script_literal)
+TWD_FUZZ_LITERAL_CASES=$cases "$bin/fuzz_script_literal" -runs=0 "${literal_dirs[@]}" 2>/dev/null
 node fuzz/check_literals.js "$cases"
