@@ -7,7 +7,8 @@ application makes at start (large blocks returned to the system), from memory-be
 Each run is a fresh process that shows five 20 MB diffs in a row through the frame's actions and
 the real runner (see bench/memory_bench.cpp for why the frame and not the whole application).
 The two settings take turns; every run is printed, then the median growth of each setting, then
-one flood of progress lines with each setting. The load is printed before and after.
+one flood of progress lines with each setting, then the longest the main loop is held while a
+50 MB diff is shown. The load is printed before and after.
 """
 
 import argparse
@@ -54,6 +55,10 @@ def main():
               f"  ({' '.join(f'{v:+.1f}' for v in values)})")
     for args in ([], ["--returning"]):
         print(run(bench, "--flood", *args).splitlines()[-1] + ("  [returning]" if args else "  [own]"))
+    # What a 50 MB diff costs the main loop, beside the script building it once did there.
+    for line in run(bench, "--main-loop", "--returning", "--megabytes", "50",
+                    "--documents", "5").splitlines()[2:]:
+        print(line)
     print(f"load after: {load()}")
 
 

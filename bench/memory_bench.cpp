@@ -8,11 +8,16 @@
 // nothing from the queue until the clone's worker has ended): printed are the closures queued
 // and the peak resident set beside the one before.
 //
+// With --main-loop, one diff (50 MB by default) is shown several times: printed are the longest
+// time any one closure held the main loop while it was read and shown, beside the time that
+// building the page's script for such a document takes (the work the completion once did on
+// the main loop, now done on the worker).
+//
 // The frame rather than the application: the web view's own copies live in WebKit's processes,
 // not in ours, and a display, a page and a web process would add their noise to a figure that is
 // about this process's allocator alone. bench/documents_memory.py runs both settings in turns.
 //
-//   memory-bench [--returning] [--flood] [--documents N] [--megabytes M]
+//   memory-bench [--returning] [--flood] [--main-loop] [--documents N] [--megabytes M]
 
 #include <unistd.h>
 
@@ -28,13 +33,16 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchKit.h"
 #include "core/CliRunner.h"
+#include "core/TextRules.h"
 #include "gtk/AllocatorSettings.h"
 #include "view/FrameActions.h"
 #include "view/MainThreadQueue.h"
 #include "view/PageChannel.h"
+#include "view/PageScripts.h"
 #include "view/WebSurface.h"
 
 using namespace twdesktop;
@@ -125,7 +133,10 @@ class TLoopQueue final : public IMainThreadQueue {
         }
         Batch.swap(FPending);
       }
-      for (auto& Closure : Batch) Closure();
+      for (auto& Closure : Batch) {
+        const double Seconds = bench::SecondsOf(Closure);
+        if (Seconds > Longest) Longest = Seconds;
+      }
     }
   }
 
@@ -135,6 +146,7 @@ class TLoopQueue final : public IMainThreadQueue {
   }
 
   size_t Posted = 0;
+  double Longest = 0;  // the longest one closure ran, in seconds
 
  private:
   std::mutex FMutex;
@@ -174,12 +186,13 @@ void WaitForWorkers(const std::shared_ptr<TLoopQueue>& AQueue, long AOwners) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "workspace") == 0) return ActAsCli(argv[2]);
-  bool Returning = false, Flood = false;
+  bool Returning = false, Flood = false, MainLoop = false;
   int Documents = 5;
   const char* Megabytes = "20";
   for (int I = 1; I < argc; ++I) {
     if (std::strcmp(argv[I], "--returning") == 0) Returning = true;
     if (std::strcmp(argv[I], "--flood") == 0) Flood = true;
+    if (std::strcmp(argv[I], "--main-loop") == 0) MainLoop = true;
     if (std::strcmp(argv[I], "--documents") == 0 && I + 1 < argc) Documents = std::atoi(argv[++I]);
     if (std::strcmp(argv[I], "--megabytes") == 0 && I + 1 < argc) Megabytes = argv[++I];
   }
@@ -215,6 +228,25 @@ int main(int argc, char** argv) {
         "flood of %d progress lines in %zu reads: %zu closures queued, resident %.1f MiB "
         "before, peak %.1f MiB\n",
         kFloodLines, Runner->Reads.load(), Queued, MiB(Before), MiB(Peak));
+    return 0;
+  }
+  if (MainLoop) {
+    std::vector<double> Held, Building;
+    for (int Document = 1; Document <= Documents; ++Document) {
+      Queue->Longest = 0;
+      Actions.ShowDiff();
+      Settle();
+      Held.push_back(Queue->Longest * 1000);
+      // The same document, as the completion once turned it into the page's script.
+      const TCliOutcome Outcome =
+          TCliRunner(bench::SelfPath(), "").Execute({{"workspace", "diff"}, {}, nullptr, nullptr});
+      const std::string Json = ExtractJson(Outcome.Output);
+      Building.push_back(bench::SecondsOf([&] { (void)LoadDiffScript(Json); }) * 1000);
+    }
+    std::printf("main loop held at most, per %s MB diff: median %.1f ms  (%s)\n", Megabytes,
+                bench::Median(Held), bench::Join(Held).c_str());
+    std::printf("building its script, now on the worker: median %.1f ms  (%s)\n",
+                bench::Median(Building), bench::Join(Building).c_str());
     return 0;
   }
   const long Start = StatusKiB("VmRSS:");
