@@ -1,5 +1,10 @@
 #include "gtk/HostForm.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -57,6 +62,9 @@ THostForm::THostForm()
   PaintBlack(Widget);
   g_signal_connect(Widget, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(Widget, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+  // The window may stay open until the session ends, which ends the program by a signal: it
+  // still keeps its place. From the main loop, where saving is safe.
+  for (const int Signal : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(Signal, OnEndSignal, this);
 
   try {
     FormCreate();
@@ -111,12 +119,25 @@ void THostForm::Show() {
   gtk_widget_show(FWindow.get());
 }
 
-void THostForm::DropPendingWork() {
+void THostForm::Leave() {
   FQueue->Shutdown();
+  (void)std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 void THostForm::ReportError(const std::string& AMessage) {
   ShowErrorDialog(Window(), AMessage);
+}
+
+void THostForm::StopRuns() {
+  if (!FView) return;
+  FView->StopAll();
+  const gint64 Deadline =
+      g_get_monotonic_time() + gint64{TCliRunner::kStopGraceMs + 1000} * G_TIME_SPAN_MILLISECOND;
+  while (FView->Operations().HasChanges() && g_get_monotonic_time() < Deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(gulong{10} * 1000);
+  }
 }
 
 // Closing only ends the loop: the widgets stay alive while the process leaves. A change that
@@ -136,17 +157,20 @@ gboolean THostForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer ASelf) {
                                             ".\n\nStop it and quit, or keep the window open?")) {
       return TRUE;
     }
-    Self->FView->StopAll();
-    const gint64 Deadline =
-        g_get_monotonic_time() + gint64{TCliRunner::kStopGraceMs + 1000} * G_TIME_SPAN_MILLISECOND;
-    while (Self->FView->Operations().HasChanges() && g_get_monotonic_time() < Deadline) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(gulong{10} * 1000);
-    }
+    Self->StopRuns();
   }
   Self->SaveSettingsNow();
   gtk_main_quit();
   return TRUE;
+}
+
+// Nobody is there to ask: every run is stopped, so that none goes on behind the program, the
+// settings are saved, and the program leaves at once, also from inside a dialog's own loop.
+gboolean THostForm::OnEndSignal(gpointer ASelf) {
+  auto* Self = static_cast<THostForm*>(ASelf);
+  Self->StopRuns();
+  Self->SaveSettingsNow();
+  Self->Leave();
 }
 
 gboolean THostForm::OnConfigure(GtkWidget* AWindow, GdkEventConfigure*, gpointer ASelf) {
