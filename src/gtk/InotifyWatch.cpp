@@ -75,11 +75,11 @@ void TInotifyWatch::WatchTrees(const std::vector<std::string>& ATrees) {
   FTrees = ATrees;
   std::vector<TWatchedFolder> Start;
   for (const std::string& Tree : FTrees) Start.push_back({Tree, EWatchedKind::Tree});
-  Plan(std::move(Start));
+  Plan(Start);
 }
 
 // The whole plan again, from the trees: what it no longer holds is dropped, what is new added.
-void TInotifyWatch::Plan(std::vector<TWatchedFolder> AStart) {
+void TInotifyWatch::Plan(const std::vector<TWatchedFolder>& AStart) {
   const std::vector<TWatchedFolder> Wanted = PlanWatches(AStart, FBudget);
   std::set<std::string> WantedPaths;
   for (const TWatchedFolder& Folder : Wanted) WantedPaths.insert(Folder.Path);

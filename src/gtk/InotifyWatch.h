@@ -61,7 +61,7 @@ class TInotifyWatch {
     EWatchedKind Kind;
   };
 
-  void Plan(std::vector<TWatchedFolder> AStart);
+  void Plan(const std::vector<TWatchedFolder>& AStart);
   void Add(const std::vector<TWatchedFolder>& APlan);
   // The folder and every watched folder below it.
   void RemoveUnder(const std::string& APath);

@@ -213,30 +213,30 @@ TEST(WatchFoldersTest, WhichSubfoldersAreFollowed) {
 TEST(WatchFoldersTest, WhichChangesCount) {
   using K = EWatchedKind;
   struct Case {
-    K Kind;
     const char* Name;
+    K Kind;
     bool Reading;
     bool Counts;
   } Cases[] = {
       // The user's files count, whatever runs and whatever their names.
-      {K::Tree, "main.c", false, true},
-      {K::Tree, "main.c", true, true},
-      {K::Tree, "Cargo.lock", false, true},
-      {K::Tree, "index", false, true},
-      {K::Tree, "", true, true},
+      {"main.c", K::Tree, false, true},
+      {"main.c", K::Tree, true, true},
+      {"Cargo.lock", K::Tree, false, true},
+      {"index", K::Tree, false, true},
+      {"", K::Tree, true, true},
       // What git does counts, but not the index nor its locks, which a status read may touch.
-      {K::Git, "HEAD", false, true},
-      {K::Git, "COMMIT_EDITMSG", false, true},
-      {K::Git, "packed-refs", false, true},
-      {K::Git, "index", false, false},
-      {K::Git, "index.lock", false, false},
-      {K::Git, "HEAD.lock", false, false},
-      {K::Refs, "main", false, true},
-      {K::Refs, "main.lock", false, false},
-      {K::Refs, "index", false, true},
+      {"HEAD", K::Git, false, true},
+      {"COMMIT_EDITMSG", K::Git, false, true},
+      {"packed-refs", K::Git, false, true},
+      {"index", K::Git, false, false},
+      {"index.lock", K::Git, false, false},
+      {"HEAD.lock", K::Git, false, false},
+      {"main", K::Refs, false, true},
+      {"main.lock", K::Refs, false, false},
+      {"index", K::Refs, false, true},
       // While the workspace's status is read, .git is the CLI's.
-      {K::Git, "FETCH_HEAD", true, false},
-      {K::Refs, "main", true, false},
+      {"FETCH_HEAD", K::Git, true, false},
+      {"main", K::Refs, true, false},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(ChangeCounts(C.Kind, C.Name, C.Reading), C.Counts)
