@@ -5,20 +5,26 @@ it makes while files change all the time, beside the file changes that caused th
     bench/auto_refresh.py [BIN_DIR] [--repos N] [--windows N] [--seconds S]
 
 BIN_DIR defaults to build/default/bin. The program runs under Xvfb (tests/e2e/harness.py) in a
-workspace of N repositories (a root project and N-1 modules, each a working tree with a .git
-folder) with the CLI stand-in beside it answering at once. Watches are counted from outside, in
-the program's inotify descriptors (/proc/PID/fdinfo), once with the switch off and once on.
+workspace of N repositories (a root project and N-1 modules) with the CLI stand-in beside it
+answering at once. Each repository is a working tree of 30 to 60 folders, some of them six
+deep, with a build folder, and a .git folder as a clone leaves it (objects, logs, hooks, refs
+with local, remote and tag folders). Watches are counted from outside, in the program's inotify
+descriptors (/proc/PID/fdinfo), once with the switch off and once on, beside the number of
+folders the program should watch and its budget.
 
-Then windows of S seconds take turns: in a "busy" window a file of a repository (a different
-one each time, working trees and .git folders alike) is rewritten every 20 ms; in a "quiet"
-window nothing is touched, which shows whether the program's own runs wake it again. For each
-kind it prints the median over its windows of status runs per minute (from the stand-in's log)
-and of file changes per minute, and the machine's load before and after.
+Then windows of S seconds take turns: in a "busy" window a file deep in a repository's build
+folder (a different repository and folder each time, as a build writes its objects) is
+rewritten every 20 ms; in a "quiet" window nothing is touched, which shows whether the program's
+own runs wake it again (its rate after the first few seconds leaves out the run that the busy
+window's last changes still set off). For each kind it prints the median over its windows of
+status runs per minute (from the stand-in's log) and of file changes per minute, and the
+machine's load before and after.
 """
 
 import argparse
 import json
 import os
+import random
 import statistics
 import sys
 import tempfile
@@ -29,6 +35,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from harness import App, Session  # noqa: E402
 
 STATUS = "workspace status --json"
+# Longer than the refresh's gap and settle time: a quiet window's runs after this are its own.
+SETTLE_SECONDS = 6
 
 
 def load():
@@ -57,14 +65,63 @@ def graph(repos):
     return nodes
 
 
+# What a clone leaves in .git: the program watches .git itself and everything under refs.
+GIT_FOLDERS = ["objects/pack", "objects/info", "logs/refs/heads", "logs/refs/remotes/origin",
+               "hooks", "info", "refs/heads", "refs/tags", "refs/remotes/origin"]
+# .git, refs, refs/heads, refs/tags, refs/remotes, refs/remotes/origin
+GIT_WATCHED = 6
+
+
+def make_tree(tree, rng):
+    """A working tree of 30 to 60 folders, some six deep, a build folder among them; returns
+    the folders of its build output, the deepest first."""
+    folders = {tree}
+    count = rng.randint(30, 60)
+    build = [os.path.join(tree, "build", "obj", *(f"d{i}" for i in range(depth)))
+             for depth in range(1, 5)]
+    while len(folders) < count:
+        depth = rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
+        parts = [rng.choice(["src", "lib", "include", "docs", "tests", "tools"])]
+        parts += [f"p{rng.randint(0, 3)}" for _ in range(depth - 1)]
+        path = tree
+        for part in parts:
+            path = os.path.join(path, part)
+            folders.add(path)
+    for folder in build:
+        folders.add(folder)
+        parent = os.path.dirname(folder)
+        while parent != tree:
+            folders.add(parent)
+            parent = os.path.dirname(parent)
+    for folder in folders:
+        os.makedirs(folder, exist_ok=True)
+    for sub in GIT_FOLDERS:
+        os.makedirs(os.path.join(tree, ".git", sub), exist_ok=True)
+    for i in range(16):
+        os.makedirs(os.path.join(tree, ".git", "objects", f"{i * 13:02x}"), exist_ok=True)
+    return len(folders), list(reversed(build))
+
+
 def make_workspace(folder, nodes):
-    trees = []
+    """Returns the number of folders the program should watch, and each repository's build
+    output folders."""
+    rng = random.Random(14)
+    watched, builds = 0, []
     for node in nodes:
         tree = os.path.join(folder, node["id"] if node.get("root") else
                             os.path.join("modules", node["id"]))
-        os.makedirs(os.path.join(tree, ".git"))
-        trees.append(tree)
-    return trees
+        count, build = make_tree(tree, rng)
+        watched += count + GIT_WATCHED
+        builds.append(build)
+    return watched, builds
+
+
+def budget():
+    try:
+        with open("/proc/sys/fs/inotify/max_user_watches") as limit:
+            return min(int(limit.read()) // 4, 8192)
+    except (OSError, ValueError):
+        return 8192 // 4
 
 
 def start(session, bin_dir, nodes, auto):
@@ -106,43 +163,55 @@ def main():
         watches = {}
         for auto in (False, True):
             app = start(session, args.bin_dir, nodes, auto)
-            trees = make_workspace(app.workspace, nodes)
+            folders, builds = make_workspace(app.workspace, nodes)
             with app:
                 watches[auto] = settled_watches(app)
                 if not auto:
                     continue
-                targets = [t for tree in trees for t in (tree, os.path.join(tree, ".git"))]
                 per_minute = {"busy": [], "quiet": []}
                 changes_per_minute = []
+                settled_per_minute = []
                 for window in range(2 * args.windows):
                     kind = "busy" if window % 2 == 0 else "quiet"
                     before = app.commands().count(STATUS)
-                    started, changes = time.monotonic(), 0
+                    started, changes, settled = time.monotonic(), 0, None
                     while time.monotonic() - started < args.seconds:
                         if kind == "busy":
-                            target = targets[changes % len(targets)]
-                            with open(os.path.join(target, "bench-touch"), "w") as out:
+                            build = builds[changes % len(builds)]
+                            target = build[(changes // len(builds)) % len(build)]
+                            with open(os.path.join(target, f"unit{changes % 7}.o"), "w") as out:
                                 out.write(str(changes))
                             changes += 1
                         time.sleep(0.02)
-                    minutes = (time.monotonic() - started) / 60
+                        if kind == "quiet" and settled is None and \
+                                time.monotonic() - started >= SETTLE_SECONDS:
+                            settled = (time.monotonic(), app.commands().count(STATUS))
+                    ended = time.monotonic()
+                    minutes = (ended - started) / 60
                     # Runs that a busy window set off may land in the quiet one after it: the
-                    # quiet windows count them, so nothing is dropped.
+                    # quiet windows count them, so nothing is dropped; apart, the quiet rate once
+                    # those are done, which is what the program's own runs cost.
                     per_minute[kind].append((app.commands().count(STATUS) - before) / minutes)
+                    if settled is not None:
+                        settled_per_minute.append((app.commands().count(STATUS) - settled[1]) /
+                                                  ((ended - settled[0]) / 60))
                     if kind == "busy":
                         changes_per_minute.append(changes / minutes)
     off, on = watches[False], watches[True]
-    print(f"repositories: {args.repos}")
+    print(f"repositories: {args.repos}, folders to watch: {folders} "
+          f"({folders / args.repos:.1f} per repository), budget: {budget()}")
     print(f"inotify watches: {off} with auto-refresh off, {on} on: "
           f"{on - off} for the workspace, {(on - off) / args.repos:.2f} per repository")
     busy = statistics.median(per_minute["busy"])
     quiet = statistics.median(per_minute["quiet"])
     changes = statistics.median(changes_per_minute)
-    print(f"busy windows ({args.windows} x {args.seconds:.0f} s): median {busy:.1f} status runs/min "
-          f"for a median {changes:.0f} file changes/min (ratio {busy / changes:.5f}); "
-          f"all: {', '.join(f'{v:.1f}' for v in per_minute['busy'])}")
+    print(f"busy windows ({args.windows} x {args.seconds:.0f} s, writes deep in build folders): "
+          f"median {busy:.1f} status runs/min for a median {changes:.0f} file changes/min "
+          f"(ratio {busy / changes:.5f}); all: {', '.join(f'{v:.1f}' for v in per_minute['busy'])}")
+    settled = statistics.median(settled_per_minute) if settled_per_minute else float("nan")
     print(f"quiet windows ({args.windows} x {args.seconds:.0f} s): median {quiet:.1f} status "
-          f"runs/min; all: {', '.join(f'{v:.1f}' for v in per_minute['quiet'])}")
+          f"runs/min; all: {', '.join(f'{v:.1f}' for v in per_minute['quiet'])}; "
+          f"after their first {SETTLE_SECONDS} s: median {settled:.1f} runs/min")
     print(f"load after: {load()}")
 
 

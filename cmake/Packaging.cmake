@@ -42,6 +42,11 @@ set(CPACK_COMPONENT_APP_DISPLAY_NAME "Tarnwick Desktop")
 set(CPACK_COMPONENT_APP_DESCRIPTION
     "Desktop front end for the tw workspace CLI\n A window that shows every git repository of a workspace as a graph, with\n pull, commit, diff and clone for all of them. It runs the tw program found\n beside it in /usr/lib/twdesktop.")
 set(CPACK_DEBIAN_APP_PACKAGE_NAME twdesktop)
+# Written by hand, and added to what dpkg-shlibdeps finds: the page asks for "DejaVu Sans" and
+# "DejaVu Sans Mono" first, and a font is read through fontconfig at run time, never linked, so
+# no tool can find it. Without it the page falls back to whatever sans-serif font is there,
+# with other widths, and the cards' texts no longer fit as drawn.
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS twdesktop-tw)
 
 set(CPACK_COMPONENT_CLI_DISPLAY_NAME "tw, a local workspace CLI")

@@ -25,10 +25,11 @@ echo "check-package: building the packages"
 app_deb=$(ls "$scratch"/out/twdesktop_*.deb)
 cli_deb=$(ls "$scratch"/out/twdesktop-tw_*.deb)
 
-# Found by dpkg-shlibdeps, not written by hand: the GUI libraries must be among them.
+# Found by dpkg-shlibdeps, not written by hand: the GUI libraries must be among them. The fonts
+# the page asks for first are the one dependency no tool can find (Packaging.cmake says why).
 app_depends=$(dpkg-deb -f "$app_deb" Depends)
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libc6; do
-  [[ "$app_depends" == *"$lib"* ]] || fail "twdesktop does not depend on $lib: $app_depends"
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libc6 fonts-dejavu-core; do
+  [[ ", $app_depends," == *", $lib"[\ ,]* ]] || fail "twdesktop does not depend on $lib: $app_depends"
 done
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 [[ "$cli_depends" == *git* && "$cli_depends" == *libc6* ]] ||

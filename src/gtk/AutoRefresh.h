@@ -1,13 +1,14 @@
 #pragma once
 
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "gtk/GObjectPtr.h"
+#include "gtk/InotifyWatch.h"
 #include "view/RefreshThrottle.h"
 #include "view/TarnwickFrame.h"
 
@@ -15,8 +16,10 @@ namespace twdesktop {
 
 // Reads the shown workspace again when its files change or the window comes back to the
 // front, through the frame, which refuses while that workspace is read or changed already.
-// Which folders are watched follows each graph the page is given (WatchFolders); how often it
-// refreshes follows TRefreshThrottle. Main thread only.
+// Which folders are watched follows each graph the page is given (RepositoryTrees, watched by
+// TInotifyWatch); how often it refreshes follows TRefreshThrottle, which also hears of every
+// graph shown, so that a read the user or a change started answers the changes before it.
+// Main thread only.
 class TAutoRefresh {
  public:
   // AStartFolder: the folder the program started in, where the start workspace's commands run.
@@ -27,18 +30,17 @@ class TAutoRefresh {
 
   // Off: no folder is watched and the focus changes nothing.
   void SetOn(bool AOn);
-  // A graph was shown: watch its repositories (none when its folder is unknown here).
+  // A graph was shown: it answers what asked before its read started; its repositories are
+  // watched (none when its folder is unknown here).
   void GraphShown(const std::optional<std::string>& AFolder, const std::string& AStatusJson);
 
-  size_t WatchCount() const { return FMonitors.size(); }
+  size_t WatchCount() const { return FWatch.Count(); }
 
  private:
-  void Watch();
-  void Unwatch();
+  void FilesChanged(EWatchedKind AKind, std::string_view AName);
+  bool StatusReadRuns() const;
   void Schedule();
   void Fire();
-  static void OnFileChanged(GFileMonitor* AMonitor, GFile* AFile, GFile* AOther,
-                            GFileMonitorEvent AEvent, gpointer ASelf);
   static gboolean OnFocusIn(GtkWidget* AWindow, GdkEventFocus* AEvent, gpointer ASelf);
   static gboolean OnFocusOut(GtkWidget* AWindow, GdkEventFocus* AEvent, gpointer ASelf);
   static gboolean OnTimer(gpointer ASelf);
@@ -47,9 +49,10 @@ class TAutoRefresh {
   TTarnwickFrame& FFrame;
   std::string FStartFolder;
   bool FOn;
-  std::vector<std::string> FWanted;  // the folders of the graph shown last
-  std::map<std::string, GObjectPtr<GFileMonitor>> FMonitors;
+  std::vector<std::string> FTrees;  // the working trees of the graph shown last
+  TInotifyWatch FWatch;
   TRefreshThrottle FThrottle;
+  TStatusReadStarts FReadStarts;
   guint FTimer = 0;
   gulong FFocusInHandler = 0;
   gulong FFocusOutHandler = 0;

@@ -41,28 +41,28 @@ void TGtkMainThreadQueue::Shutdown() {
 void TGtkMainThreadQueue::Post(std::function<void()> AClosure) {
   if (!FShared->Open || !AClosure) return;
   // GLib owns the pending closure until the source's destroy notify frees it.
-  auto* pending = std::make_unique<TPending>(TPending{std::move(AClosure), FShared}).release();
-  tsan::Release(pending);
+  auto* Pending = std::make_unique<TPending>(TPending{std::move(AClosure), FShared}).release();
+  tsan::Release(Pending);
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<TPending*>(data);
-        tsan::Acquire(job);
-        if (!job->Shared->Open) return G_SOURCE_REMOVE;
+      [](gpointer AData) -> gboolean {
+        auto* Job = static_cast<TPending*>(AData);
+        tsan::Acquire(Job);
+        if (!Job->Shared->Open) return G_SOURCE_REMOVE;
         // An exception must not unwind through GLib's C frames.
         try {
-          job->Closure();
-        } catch (const std::exception& error) {
-          if (job->Shared->OnError) job->Shared->OnError(error.what());
+          Job->Closure();
+        } catch (const std::exception& Error) {
+          if (Job->Shared->OnError) Job->Shared->OnError(Error.what());
         } catch (...) {
-          if (job->Shared->OnError) job->Shared->OnError("An unexpected error occurred.");
+          if (Job->Shared->OnError) Job->Shared->OnError("An unexpected error occurred.");
         }
         return G_SOURCE_REMOVE;
       },
-      pending,
-      [](gpointer data) {
-        tsan::Acquire(data);
-        std::unique_ptr<TPending>(static_cast<TPending*>(data));
+      Pending,
+      [](gpointer AData) {
+        tsan::Acquire(AData);
+        std::unique_ptr<TPending>(static_cast<TPending*>(AData));
       });
 }
 

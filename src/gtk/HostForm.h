@@ -15,7 +15,9 @@
 namespace twdesktop {
 
 // The program's one window: a sizeable, centred top-level window whose whole client area is the
-// view frame. Closing it ends the main loop (see main.cpp for how the process then ends).
+// view frame. Closing it ends the main loop (see main.cpp for how the process then ends); so
+// does SIGTERM, SIGHUP or SIGINT (the session ends, the terminal closes, Ctrl+C), without a
+// question.
 class THostForm {
  public:
   // Builds the window and its content (FormCreate); an error while doing so is shown in an
@@ -26,14 +28,18 @@ class THostForm {
 
   GtkWindow* Window() const { return GTK_WINDOW(FWindow.get()); }
   void Show();
-  // After the main loop: completions still queued, or queued later by workers, never run.
-  void DropPendingWork();
+  // Ends the process at once, with status 0, without unwinding: completions still queued, or
+  // queued later by workers, never run (see main.cpp for why).
+  [[noreturn]] void Leave();
 
  private:
   void FormCreate();
   void ReportError(const std::string& AMessage);
   void SaveSettingsNow();
+  // Stops every run and waits, within the CLI's grace period, for the changes among them.
+  void StopRuns();
   static gboolean OnDeleteEvent(GtkWidget* AWindow, GdkEvent* AEvent, gpointer ASelf);
+  static gboolean OnEndSignal(gpointer ASelf);
   static gboolean OnConfigure(GtkWidget* AWindow, GdkEventConfigure* AEvent, gpointer ASelf);
 
   GObjectPtr<GtkWidget> FWindow;

@@ -18,24 +18,24 @@ constexpr const char* kStatusCss =
     " font-family: monospace; font-size: 12px; }";
 
 GtkWidget* MakeStatusStrip() {
-  GtkWidget* label = gtk_label_new("  ready");
-  gtk_widget_set_name(label, "status");
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
-  gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), kStatusCss, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(css.get()),
+  GtkWidget* Label = gtk_label_new("  ready");
+  gtk_widget_set_name(Label, "status");
+  gtk_label_set_xalign(GTK_LABEL(Label), 0.0f);
+  gtk_label_set_yalign(GTK_LABEL(Label), 0.5f);
+  gtk_label_set_single_line_mode(GTK_LABEL(Label), TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(Label), PANGO_ELLIPSIZE_END);
+  GObjectPtr<GtkCssProvider> Css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(Css.get(), kStatusCss, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(Label), GTK_STYLE_PROVIDER(Css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  return label;
+  return Label;
 }
 
 std::string RandomNonce() {
-  gchar* text = g_uuid_string_random();
-  std::string nonce(text);
-  g_free(text);
-  return nonce;
+  gchar* Text = g_uuid_string_random();
+  std::string Nonce(Text);
+  g_free(Text);
+  return Nonce;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ TWebKitSurface::~TWebKitSurface() {
 void TWebKitSurface::StartCreation(const std::string& AUserDataFolder,
                                    IWebSurfaceListener& AListener) {
   FListener = &AListener;
-  bool ok = false;
+  bool Ok = false;
   if (FView) {
     FCreationError = "the web view exists already";
   } else if (!EnsurePrivateFolder(AUserDataFolder)) {
@@ -66,41 +66,41 @@ void TWebKitSurface::StartCreation(const std::string& AUserDataFolder,
   } else if (!CreateView(AUserDataFolder)) {
     FCreationError = "WebKitGTK could not set up the web view";
   } else {
-    ok = true;
+    Ok = true;
   }
-  FCreationOk = ok;
+  FCreationOk = Ok;
   // The outcome is reported from the main loop, never from inside this call.
   FCreatedSource = g_idle_add_full(
       G_PRIORITY_DEFAULT,
-      [](gpointer self) -> gboolean {
-        auto* surface = static_cast<TWebKitSurface*>(self);
-        surface->FCreatedSource = 0;
-        surface->Guarded([surface] { surface->FListener->WebViewCreated(surface->FCreationOk); });
+      [](gpointer ASelf) -> gboolean {
+        auto* Surface = static_cast<TWebKitSurface*>(ASelf);
+        Surface->FCreatedSource = 0;
+        Surface->Guarded([Surface] { Surface->FListener->WebViewCreated(Surface->FCreationOk); });
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
 }
 
 bool TWebKitSurface::CreateView(const std::string& AUserDataFolder) {
-  const std::string data = AUserDataFolder + "/data";
-  const std::string cache = AUserDataFolder + "/cache";
-  GObjectPtr<WebKitWebsiteDataManager> store(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
-                   "base-cache-directory", cache.c_str(), nullptr)));
-  if (!store) return false;
-  FContext.reset(webkit_web_context_new_with_website_data_manager(store.get()));
+  const std::string Data = AUserDataFolder + "/data";
+  const std::string Cache = AUserDataFolder + "/cache";
+  GObjectPtr<WebKitWebsiteDataManager> Store(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", Data.c_str(),
+                   "base-cache-directory", Cache.c_str(), nullptr)));
+  if (!Store) return false;
+  FContext.reset(webkit_web_context_new_with_website_data_manager(Store.get()));
   FContent.reset(webkit_user_content_manager_new());
   if (!FContext || !FContent) return false;
 
   FNonce = RandomNonce();
-  const std::string bridge = BridgeUserScript(FNonce);
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string Bridge = BridgeUserScript(FNonce);
+  WebKitUserScript* Script =
+      webkit_user_script_new(Bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(FContent.get(), script);
-  webkit_user_script_unref(script);
-  const std::string signal = std::string("script-message-received::") + kBridgeHandlerName;
-  g_signal_connect(FContent.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+  webkit_user_content_manager_add_script(FContent.get(), Script);
+  webkit_user_script_unref(Script);
+  const std::string Signal = std::string("script-message-received::") + kBridgeHandlerName;
+  g_signal_connect(FContent.get(), Signal.c_str(), G_CALLBACK(OnScriptMessage), this);
   if (!webkit_user_content_manager_register_script_message_handler(FContent.get(),
                                                                    kBridgeHandlerName)) {
     return false;
@@ -110,8 +110,8 @@ bool TWebKitSurface::CreateView(const std::string& AUserDataFolder) {
                                             "user-content-manager", FContent.get(), nullptr)));
   if (!FView) return false;
   // Until the page paints, show the window's black rather than a white flash.
-  const GdkRGBA black{0, 0, 0, 1};
-  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(FView.get()), &black);
+  const GdkRGBA Black{0, 0, 0, 1};
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(FView.get()), &Black);
   g_signal_connect(FView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(FView.get(), "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(FView.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
@@ -161,8 +161,8 @@ void TWebKitSurface::Guarded(const std::function<void()>& AHandler) {
   // Signal handlers are called from C; an exception must stop here.
   try {
     AHandler();
-  } catch (const std::exception& error) {
-    if (FOnError) FOnError(error.what());
+  } catch (const std::exception& Error) {
+    if (FOnError) FOnError(Error.what());
   } catch (...) {
     if (FOnError) FOnError("An unexpected error occurred.");
   }
@@ -170,35 +170,35 @@ void TWebKitSurface::Guarded(const std::function<void()>& AHandler) {
 
 bool TWebKitSurface::FromLoadedPage() const {
   if (!FPageLoaded || !FView) return false;
-  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(FView.get()));
-  return uri != nullptr && IsOwnPageUri(uri);
+  const char* Uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(FView.get()));
+  return Uri != nullptr && IsOwnPageUri(Uri);
 }
 
 void TWebKitSurface::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* AResult,
                                      gpointer ASelf) {
-  auto* self = static_cast<TWebKitSurface*>(ASelf);
-  if (!self->FromLoadedPage() || self->FListener == nullptr) return;
-  JSCValue* value = workaround::ScriptMessageValue(AResult);
-  if (!jsc_value_is_array(value)) return;
+  auto* Self = static_cast<TWebKitSurface*>(ASelf);
+  if (!Self->FromLoadedPage() || Self->FListener == nullptr) return;
+  JSCValue* Value = workaround::ScriptMessageValue(AResult);
+  if (!jsc_value_is_array(Value)) return;
 
-  GObjectPtr<JSCValue> nonce(jsc_value_object_get_property_at_index(value, 0));
-  if (!nonce || !jsc_value_is_string(nonce.get())) return;
-  gchar* nonceText = jsc_value_to_string(nonce.get());
-  const bool ours = nonceText != nullptr && self->FNonce == nonceText;
-  g_free(nonceText);
-  if (!ours) return;
+  GObjectPtr<JSCValue> Nonce(jsc_value_object_get_property_at_index(Value, 0));
+  if (!Nonce || !jsc_value_is_string(Nonce.get())) return;
+  gchar* NonceText = jsc_value_to_string(Nonce.get());
+  const bool Ours = NonceText != nullptr && Self->FNonce == NonceText;
+  g_free(NonceText);
+  if (!Ours) return;
 
-  std::optional<std::string> text;
-  GObjectPtr<JSCValue> message(jsc_value_object_get_property_at_index(value, 1));
-  if (message && jsc_value_is_string(message.get())) {
+  std::optional<std::string> Text;
+  GObjectPtr<JSCValue> Message(jsc_value_object_get_property_at_index(Value, 1));
+  if (Message && jsc_value_is_string(Message.get())) {
     // As bytes, so a NUL inside the text does not cut it short.
-    GBytes* bytes = jsc_value_to_string_as_bytes(message.get());
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text.emplace(data != nullptr ? data : "", size);
-    g_bytes_unref(bytes);
+    GBytes* Bytes = jsc_value_to_string_as_bytes(Message.get());
+    gsize Size = 0;
+    const auto* Data = static_cast<const char*>(g_bytes_get_data(Bytes, &Size));
+    Text.emplace(Data != nullptr ? Data : "", Size);
+    g_bytes_unref(Bytes);
   }
-  self->Guarded([self, &text] { self->FListener->WebMessageReceived(text); });
+  Self->Guarded([Self, &Text] { Self->FListener->WebMessageReceived(Text); });
 }
 
 gboolean TWebKitSurface::OnDecidePolicy(WebKitWebView* AView, WebKitPolicyDecision* ADecision,
@@ -207,20 +207,20 @@ gboolean TWebKitSurface::OnDecidePolicy(WebKitWebView* AView, WebKitPolicyDecisi
       AType != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+  WebKitNavigationAction* Action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(ADecision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string target = uri != nullptr ? uri : "";
+  const char* Uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(Action));
+  const std::string Target = Uri != nullptr ? Uri : "";
 
-  if (AType == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && IsOwnPageUri(target)) {
+  if (AType == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && IsOwnPageUri(Target)) {
     webkit_policy_decision_use(ADecision);
     return TRUE;
   }
   webkit_policy_decision_ignore(ADecision);
-  if (AType == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && MayOpenInBrowser(target)) {
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(AView));
+  if (AType == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && MayOpenInBrowser(Target)) {
+    GtkWidget* Top = gtk_widget_get_toplevel(GTK_WIDGET(AView));
     // Without a browser there is nothing to tell the user beyond the page staying as it is.
-    gtk_show_uri_on_window(gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr, target.c_str(),
+    gtk_show_uri_on_window(gtk_widget_is_toplevel(Top) ? GTK_WINDOW(Top) : nullptr, Target.c_str(),
                            GDK_CURRENT_TIME, nullptr);
   }
   return TRUE;
@@ -229,15 +229,15 @@ gboolean TWebKitSurface::OnDecidePolicy(WebKitWebView* AView, WebKitPolicyDecisi
 void TWebKitSurface::OnWebProcessTerminated(WebKitWebView*,
                                             WebKitWebProcessTerminationReason AReason,
                                             gpointer ASelf) {
-  auto* self = static_cast<TWebKitSurface*>(ASelf);
-  if (self->FListener == nullptr) return;
+  auto* Self = static_cast<TWebKitSurface*>(ASelf);
+  if (Self->FListener == nullptr) return;
   // Crashed, killed, or over the memory limit: for the user the page is gone either way. Said
   // on standard error too, for whoever has to find out why.
   g_printerr("twdesktop: the web process ended (%s)\n",
              AReason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed or killed"
              : AReason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                    : "ended on request");
-  self->Guarded([self] { self->FListener->WebProcessEnded(); });
+  Self->Guarded([Self] { Self->FListener->WebProcessEnded(); });
 }
 
 GtkWidget* TWebKitSurface::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {

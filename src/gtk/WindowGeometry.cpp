@@ -1,5 +1,6 @@
 #include "gtk/WindowGeometry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace twdesktop {
@@ -28,6 +29,27 @@ std::vector<TScreenRect> MonitorWorkAreas(GtkWindow* AWindow) {
   return Areas;
 }
 
+// What the window manager draws around the client area, once the window is on screen.
+std::optional<TWindowDecoration> DecorationOf(GdkWindow* AWindow) {
+  if (AWindow == nullptr || !gdk_window_is_viewable(AWindow)) return std::nullopt;
+  GdkRectangle Outer{};
+  gdk_window_get_frame_extents(AWindow, &Outer);
+  int ClientX = 0;
+  int ClientY = 0;
+  gdk_window_get_origin(AWindow, &ClientX, &ClientY);
+  TWindowDecoration Decoration;
+  Decoration.Left = ClientX - Outer.x;
+  Decoration.Top = ClientY - Outer.y;
+  Decoration.Right = Outer.x + Outer.width - ClientX - gdk_window_get_width(AWindow);
+  Decoration.Bottom = Outer.y + Outer.height - ClientY - gdk_window_get_height(AWindow);
+  const auto Plausible = [](int ASide) { return ASide >= 0 && ASide <= kMaxDecoration; };
+  if (!Plausible(Decoration.Left) || !Plausible(Decoration.Top) || !Plausible(Decoration.Right) ||
+      !Plausible(Decoration.Bottom)) {
+    return std::nullopt;
+  }
+  return Decoration;
+}
+
 }  // namespace
 
 TWindowGeometry::TWindowGeometry(GtkWindow* AWindow, TSizeLimits ALimits)
@@ -42,35 +64,64 @@ TWindowGeometry::~TWindowGeometry() {
 }
 
 void TWindowGeometry::Restore(const TWindowSettings& ASaved) {
-  const TWindowPlacement Place = PlaceWindow(ASaved, MonitorWorkAreas(FWindow), FLimits);
+  FSaved = ASaved;
+  FAssumed = ASaved.Decoration.value_or(TWindowDecoration{});
+  FDecoration = ASaved.Decoration;
+  const TWindowPlacement Place = PlaceWindow(ASaved, MonitorWorkAreas(FWindow), FLimits, FAssumed);
   gtk_window_set_default_size(FWindow, Place.Width, Place.Height);
   if (Place.Position) {
     gtk_window_set_position(FWindow, GTK_WIN_POS_NONE);
     gtk_window_move(FWindow, Place.Position->X, Place.Position->Y);
-    FBounds = TWindowBounds{Place.Position->X, Place.Position->Y, Place.Width, Place.Height};
+    FPlaced = TWindowBounds{Place.Position->X, Place.Position->Y, Place.Width, Place.Height};
+    FNormal = TNormalBounds(FPlaced);
   }
   // The unmaximised place is the one it comes back to when the user restores it.
   if (Place.Maximized) gtk_window_maximize(FWindow);
 }
 
 void TWindowGeometry::Store(TWindowSettings& ASettings) const {
-  if (FBounds) ASettings.Bounds = FBounds;
+  if (const std::optional<TWindowBounds> Normal = FNormal.Normal()) ASettings.Bounds = Normal;
   ASettings.Maximized = FMaximized;
+  if (FDecoration) ASettings.Decoration = FDecoration;
 }
 
 void TWindowGeometry::Track() {
-  // A maximised or full-screen window's size is the monitor's, not one to come back to.
   GdkWindow* Window = gtk_widget_get_window(GTK_WIDGET(FWindow));
   if (Window == nullptr) return;
   const GdkWindowState State = gdk_window_get_state(Window);
-  if ((State & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
-                GDK_WINDOW_STATE_ICONIFIED)) != 0) {
-    return;
-  }
+  // An iconified window's place says nothing; a maximised or full-screen window's size is the
+  // monitor's, not one to come back to.
+  if ((State & GDK_WINDOW_STATE_ICONIFIED) != 0) return;
+  const bool NotNormal = (State & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
   TWindowBounds Bounds;
   gtk_window_get_position(FWindow, &Bounds.X, &Bounds.Y);
   gtk_window_get_size(FWindow, &Bounds.Width, &Bounds.Height);
-  if (Bounds.Width > 0 && Bounds.Height > 0) FBounds = Bounds;
+  if (Bounds.Width <= 0 || Bounds.Height <= 0) return;
+  const std::optional<TWindowDecoration> Decoration = DecorationOf(Window);
+  if (Decoration) FDecoration = Decoration;
+  const TWindowDecoration Around = FDecoration.value_or(TWindowDecoration{});
+  FNormal.Configured(Bounds, NotNormal, FillsAWorkArea(Bounds, Around, MonitorWorkAreas(FWindow)));
+  if (!NotNormal && Decoration) RefitIfMisplaced(*Decoration, Bounds);
+}
+
+void TWindowGeometry::RefitIfMisplaced(const TWindowDecoration& ADecoration,
+                                       const TWindowBounds& ANow) {
+  if (!FPlaced) return;
+  if (ANow != *FPlaced) {
+    // Moved or resized since (by the user, or by the window manager's own placement): theirs.
+    FPlaced.reset();
+    return;
+  }
+  if (ADecoration == FAssumed) return;
+  FAssumed = ADecoration;
+  const TWindowPlacement Place =
+      PlaceWindow(FSaved, MonitorWorkAreas(FWindow), FLimits, ADecoration);
+  if (!Place.Position) return;
+  const TWindowBounds Better{Place.Position->X, Place.Position->Y, Place.Width, Place.Height};
+  if (Better == ANow) return;
+  FPlaced = Better;
+  gtk_window_move(FWindow, Better.X, Better.Y);
+  gtk_window_resize(FWindow, Better.Width, Better.Height);
 }
 
 gboolean TWindowGeometry::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer ASelf) {
@@ -80,7 +131,10 @@ gboolean TWindowGeometry::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer A
 
 gboolean TWindowGeometry::OnWindowState(GtkWidget*, GdkEventWindowState* AEvent, gpointer ASelf) {
   auto* Self = static_cast<TWindowGeometry*>(ASelf);
-  Self->FMaximized = (AEvent->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  const GdkWindowState State = AEvent->new_window_state;
+  Self->FMaximized = (State & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  Self->FNormal.StateChanged((State & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) !=
+                             0);
   return FALSE;
 }
 

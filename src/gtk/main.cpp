@@ -1,7 +1,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "gtk/AllocatorSettings.h"
@@ -45,8 +44,8 @@ int main(int argc, char** argv) {
   gtk_init(nullptr, nullptr);
   g_set_prgname("twdesktop");
 
-  twdesktop::THostForm form;
-  form.Show();
+  twdesktop::THostForm Form;
+  Form.Show();
   gtk_main();
 
   // The window is closed. Workers may still be blocked in a CLI run that nothing ends; they are
@@ -54,7 +53,5 @@ int main(int argc, char** argv) {
   // statics and of this frame while they still use them, so the process leaves here, at once,
   // without unwinding; the CLI itself keeps running on its own and WebKit's helper processes
   // end when this process does.
-  form.DropPendingWork();
-  (void)std::fflush(nullptr);
-  std::_Exit(0);
+  Form.Leave();
 }

@@ -23,25 +23,32 @@ int Fit(int AStart, int ALength, int AAreaStart, int AAreaLength) {
 }  // namespace
 
 TWindowPlacement PlaceWindow(const TWindowSettings& ASaved,
-                             const std::vector<TScreenRect>& AMonitors,
-                             const TSizeLimits& ALimits) {
+                             const std::vector<TScreenRect>& AMonitors, const TSizeLimits& ALimits,
+                             const TWindowDecoration& ADecoration) {
   TWindowPlacement Placement;
   Placement.Maximized = ASaved.Maximized;
   Placement.Width = ALimits.DefaultWidth;
   Placement.Height = ALimits.DefaultHeight;
   if (!ASaved.Bounds) return Placement;
 
+  // Sizes are the client area's, positions the frame's: every fit adds the decoration.
+  const int ExtraWidth = ADecoration.Left + ADecoration.Right;
+  const int ExtraHeight = ADecoration.Top + ADecoration.Bottom;
+  const int MinWidth = std::max(1, ALimits.MinWidth - ExtraWidth);
+  const int MinHeight = std::max(1, ALimits.MinHeight - ExtraHeight);
   const TWindowBounds& Saved = *ASaved.Bounds;
-  Placement.Width = std::max(Saved.Width, ALimits.MinWidth);
-  Placement.Height = std::max(Saved.Height, ALimits.MinHeight);
+  Placement.Width = std::max(Saved.Width, MinWidth);
+  Placement.Height = std::max(Saved.Height, MinHeight);
 
   const TScreenRect* Best = nullptr;
   int64_t BestArea = 0;
   for (const TScreenRect& Monitor : AMonitors) {
-    const int64_t Across = Overlap(Saved.X, Placement.Width, Monitor.X, Monitor.Width);
-    const int64_t Down = Overlap(Saved.Y, Placement.Height, Monitor.Y, Monitor.Height);
-    const bool Shown = Across >= std::min(kMinVisiblePixels, Placement.Width) &&
-                       Down >= std::min(kMinVisiblePixels, Placement.Height);
+    const int64_t OuterWidth = int64_t{Placement.Width} + ExtraWidth;
+    const int64_t OuterHeight = int64_t{Placement.Height} + ExtraHeight;
+    const int64_t Across = Overlap(Saved.X, OuterWidth, Monitor.X, Monitor.Width);
+    const int64_t Down = Overlap(Saved.Y, OuterHeight, Monitor.Y, Monitor.Height);
+    const bool Shown = Across >= std::min<int64_t>(kMinVisiblePixels, OuterWidth) &&
+                       Down >= std::min<int64_t>(kMinVisiblePixels, OuterHeight);
     if (Shown && Across * Down > BestArea) {
       Best = &Monitor;
       BestArea = Across * Down;
@@ -49,14 +56,46 @@ TWindowPlacement PlaceWindow(const TWindowSettings& ASaved,
   }
   const TScreenRect* Area = Best != nullptr ? Best : (AMonitors.empty() ? nullptr : &AMonitors[0]);
   if (Area != nullptr) {
-    Placement.Width = std::max(std::min(Placement.Width, Area->Width), ALimits.MinWidth);
-    Placement.Height = std::max(std::min(Placement.Height, Area->Height), ALimits.MinHeight);
+    Placement.Width = std::max(std::min(Placement.Width, Area->Width - ExtraWidth), MinWidth);
+    Placement.Height = std::max(std::min(Placement.Height, Area->Height - ExtraHeight), MinHeight);
   }
   if (Best == nullptr) return Placement;
-  Placement.Position = TScreenRect{Fit(Saved.X, Placement.Width, Best->X, Best->Width),
-                                   Fit(Saved.Y, Placement.Height, Best->Y, Best->Height),
-                                   Placement.Width, Placement.Height};
+  Placement.Position =
+      TScreenRect{Fit(Saved.X, Placement.Width + ExtraWidth, Best->X, Best->Width),
+                  Fit(Saved.Y, Placement.Height + ExtraHeight, Best->Y, Best->Height),
+                  Placement.Width, Placement.Height};
   return Placement;
+}
+
+bool FillsAWorkArea(const TWindowBounds& ABounds, const TWindowDecoration& ADecoration,
+                    const std::vector<TScreenRect>& AMonitors) {
+  const int64_t Right = int64_t{ABounds.X} + ABounds.Width + ADecoration.Left + ADecoration.Right;
+  const int64_t Bottom = int64_t{ABounds.Y} + ABounds.Height + ADecoration.Top + ADecoration.Bottom;
+  return std::any_of(AMonitors.begin(), AMonitors.end(), [&](const TScreenRect& AArea) {
+    return ABounds.X <= AArea.X && ABounds.Y <= AArea.Y &&
+           Right >= int64_t{AArea.X} + AArea.Width && Bottom >= int64_t{AArea.Y} + AArea.Height;
+  });
+}
+
+void TNormalBounds::Configured(const TWindowBounds& ABounds, bool AMaximized, bool AFillsWorkArea) {
+  FMaximized = AMaximized;
+  if (AMaximized) return;
+  // A place followed by another while the window stays normal was a normal one.
+  if (FLatest && !FLatestFills) FConfirmed = FLatest;
+  FLatest = ABounds;
+  FLatestFills = AFillsWorkArea;
+}
+
+void TNormalBounds::StateChanged(bool AMaximized) {
+  FMaximized = AMaximized;
+  if (!AMaximized || !FLatest) return;
+  if (!FLatestFills) FConfirmed = FLatest;
+  FLatest.reset();
+}
+
+std::optional<TWindowBounds> TNormalBounds::Normal() const {
+  if (!FMaximized && FLatest) return FLatest;
+  return FConfirmed;
 }
 
 }  // namespace twdesktop

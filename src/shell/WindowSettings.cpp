@@ -73,6 +73,18 @@ TWindowSettings ParseWindowSettings(std::string_view AText) {
   if (X && Y && Width && Height && *Width > 0 && *Height > 0) {
     Settings.Bounds = TWindowBounds{*X, *Y, *Width, *Height};
   }
+  const auto Side = [&](std::string_view AKey) -> std::optional<int> {
+    const auto Value = Int(AKey);
+    if (!Value || *Value < 0 || *Value > kMaxDecoration) return std::nullopt;
+    return Value;
+  };
+  const auto Left = Side("window.decoration-left");
+  const auto Top = Side("window.decoration-top");
+  const auto Right = Side("window.decoration-right");
+  const auto Bottom = Side("window.decoration-bottom");
+  if (Left && Top && Right && Bottom) {
+    Settings.Decoration = TWindowDecoration{*Left, *Top, *Right, *Bottom};
+  }
   Settings.Maximized = Bool("window.maximized").value_or(false);
   Settings.AutoRefresh = Bool("refresh.auto").value_or(true);
   return Settings;
@@ -86,6 +98,13 @@ std::string WindowSettingsText(const TWindowSettings& ASettings) {
     Text += "y=" + std::to_string(B.Y) + "\n";
     Text += "width=" + std::to_string(B.Width) + "\n";
     Text += "height=" + std::to_string(B.Height) + "\n";
+  }
+  if (ASettings.Decoration) {
+    const TWindowDecoration& D = *ASettings.Decoration;
+    Text += "decoration-left=" + std::to_string(D.Left) + "\n";
+    Text += "decoration-top=" + std::to_string(D.Top) + "\n";
+    Text += "decoration-right=" + std::to_string(D.Right) + "\n";
+    Text += "decoration-bottom=" + std::to_string(D.Bottom) + "\n";
   }
   Text += std::string("maximized=") + (ASettings.Maximized ? "true" : "false") + "\n";
   Text += "\n[refresh]\n";

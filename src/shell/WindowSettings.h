@@ -16,6 +16,20 @@ struct TWindowBounds {
   bool operator==(const TWindowBounds&) const = default;
 };
 
+// What a window manager draws around a window's client area, on each side: the title bar
+// above, borders around.
+struct TWindowDecoration {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  bool operator==(const TWindowDecoration&) const = default;
+};
+
+// Wider than any decoration a window manager draws: a larger value is a damaged file.
+inline constexpr int kMaxDecoration = 256;
+
 // What the program remembers between runs, kept in one small file of the user's config folder.
 // Every member has a meaning on its own: a file that lacks one, or holds a value that does not
 // read, keeps that member's default and the rest as written.
@@ -23,6 +37,9 @@ struct TWindowSettings {
   std::optional<TWindowBounds> Bounds;  // none: the default size, centred
   bool Maximized = false;
   bool AutoRefresh = true;
+  // The decoration the window had when it was saved: at the next start it is placed before the
+  // window manager decorates it, and the decoration must fit on the monitor too.
+  std::optional<TWindowDecoration> Decoration;
 
   bool operator==(const TWindowSettings&) const = default;
 };

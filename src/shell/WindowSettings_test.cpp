@@ -8,9 +8,10 @@ namespace {
 TEST(WindowSettingsTest, WhatWasWrittenReadsBack) {
   TWindowSettings Cases[] = {
       {},
-      {TWindowBounds{10, 20, 1000, 700}, false, true},
-      {TWindowBounds{-1200, -5, 700, 430}, true, false},
-      {std::nullopt, true, false},
+      {TWindowBounds{10, 20, 1000, 700}, false, true, std::nullopt},
+      {TWindowBounds{-1200, -5, 700, 430}, true, false, std::nullopt},
+      {std::nullopt, true, false, std::nullopt},
+      {TWindowBounds{10, 20, 1000, 700}, false, true, TWindowDecoration{1, 37, 2, 3}},
   };
   for (const TWindowSettings& Settings : Cases) {
     const std::string Text = WindowSettingsText(Settings);
@@ -44,11 +45,22 @@ TEST(WindowSettingsTest, WhatDoesNotReadKeepsItsDefault) {
       {"other keys and comments",
        "# mine\n[window]\nx = 10\r\n "
        "y=20\nwidth=1000\nheight=700\ncolour=red\n[other]\nauto=false\n",
-       {Good, false, true}},
-      {"switch alone", "[refresh]\nauto=false\n", {std::nullopt, false, false}},
+       {Good, false, true, std::nullopt}},
+      {"switch alone", "[refresh]\nauto=false\n", {std::nullopt, false, false, std::nullopt}},
       {"later line wins",
        "[window]\nx=1\ny=20\nwidth=1000\nheight=700\nx=10\n",
-       {Good, false, true}},
+       {Good, false, true, std::nullopt}},
+      {"decoration",
+       "[window]\ndecoration-left=0\ndecoration-top=37\ndecoration-right=0\n"
+       "decoration-bottom=0\n",
+       {std::nullopt, false, true, TWindowDecoration{0, 37, 0, 0}}},
+      {"decoration missing a side",
+       "[window]\ndecoration-left=0\ndecoration-top=37\ndecoration-right=0\n",
+       {}},
+      {"decoration too wide or negative",
+       "[window]\ndecoration-left=0\ndecoration-top=3700\ndecoration-right=0\n"
+       "decoration-bottom=-1\n",
+       {}},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(ParseWindowSettings(C.Text), C.Expected) << C.Name;

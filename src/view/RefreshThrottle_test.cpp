@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "view/FrameTestKit.h"
 
 namespace twdesktop {
 namespace {
@@ -13,10 +16,11 @@ using TClock = TRefreshThrottle::TClock;
 using std::chrono::milliseconds;
 
 // One step of a story: at AT ms, something happens.
-enum class EStep { Change, FocusLost, FocusGained, Refreshed, Deferred };
+enum class EStep { Change, FocusLost, FocusGained, Refreshed, Deferred, ReadShown };
 struct TStep {
   int At;
   EStep What;
+  int From = 0;  // ReadShown: when that read started
 };
 
 TEST(RefreshThrottleTest, WhenARefreshIsDue) {
@@ -64,6 +68,21 @@ TEST(RefreshThrottleTest, WhenARefreshIsDue) {
       {"the user's own refresh answers a pending change",
        {{0, EStep::Change}, {100, EStep::Refreshed}},
        std::nullopt},
+      {"a read that started after the change answers it",
+       {{0, EStep::Change}, {300, EStep::ReadShown, 100}},
+       std::nullopt},
+      {"a read that started before the change leaves it asking, a gap after that start",
+       {{100, EStep::Change}, {600, EStep::ReadShown, 0}},
+       kGap},
+      {"changes on both sides of a read's start: the later ones still ask",
+       {{0, EStep::Change}, {200, EStep::Change}, {300, EStep::ReadShown, 100}},
+       100 + kGap},
+      {"a shown read keeps the gap for the next change",
+       {{1000, EStep::ReadShown, 800}, {1200, EStep::Change}},
+       800 + kGap},
+      {"the focus back before a read started is answered by it",
+       {{0, EStep::FocusLost}, {3000, EStep::FocusGained}, {3100, EStep::ReadShown, 3050}},
+       std::nullopt},
   };
   for (const Case& C : Cases) {
     TRefreshThrottle Throttle;
@@ -84,6 +103,9 @@ TEST(RefreshThrottleTest, WhenARefreshIsDue) {
           break;
         case EStep::Deferred:
           Throttle.Deferred(At);
+          break;
+        case EStep::ReadShown:
+          Throttle.ReadShown(T0 + milliseconds(Step.From));
           break;
       }
     }
@@ -119,6 +141,103 @@ TEST(RefreshThrottleTest, ContinuousChangesCostOneRefreshPerGap) {
   const auto PerMinute = 60000ms / TRefreshThrottle::kMinGap;
   EXPECT_LE(static_cast<long>(Refreshes.size()), PerMinute + 2);
   EXPECT_GE(static_cast<long>(Refreshes.size()), PerMinute);
+}
+
+// The rule on the real frame, driven as the Linux shell drives it (src/gtk/AutoRefresh): it
+// looks at the frame's operations whenever a change is heard and whenever it starts a refresh,
+// and hears of every graph shown, by then already out of the table. Any read of the shown
+// workspace that ends answers the changes heard before it started (the user's Refresh, the
+// reload after a pull), so no extra status run follows it; a change heard while a read runs is
+// still answered afterwards.
+class TShellSide {
+ public:
+  explicit TShellSide(TTarnwickFrame& AFrame) : FFrame(AFrame) {
+    FFrame.SetOnGraphShown([this](const std::optional<std::string>&, const std::string&) {
+      const auto Now = TClock::now();
+      if (const auto Start = Starts.ShownReadStart(FFrame.Operations(), Now)) {
+        Throttle.ReadShown(*Start);
+      }
+      ++GraphsShown;
+    });
+  }
+  void FilesChanged() {
+    const auto Now = TClock::now();
+    Starts.Look(FFrame.Operations(), Now);
+    Throttle.FilesChanged(Now);
+  }
+  void RefreshByItself() {
+    ASSERT_TRUE(FFrame.RefreshShownIfIdle());
+    const auto Now = TClock::now();
+    Throttle.Refreshed(Now);
+    Starts.Look(FFrame.Operations(), Now);
+  }
+
+  TRefreshThrottle Throttle;
+  TStatusReadStarts Starts;
+  int GraphsShown = 0;
+
+ private:
+  TTarnwickFrame& FFrame;
+};
+
+TEST(RefreshThrottleTest, AnyReadOfTheShownWorkspaceAnswersTheChangesHeardBeforeItStarted) {
+  using namespace testkit;
+  const auto Refresh = [](TFrameHarness& AFrame) { AFrame.Send(R"({"action":"refresh-status"})"); };
+  const auto Pull = [](TFrameHarness& AFrame) { AFrame.Send(R"({"action":"pull-all"})"); };
+  struct Case {
+    const char* Name;
+    std::function<void(TFrameHarness&, TShellSide&)> Story;
+    bool StillAsks;
+  } Cases[] = {
+      {"the user's refresh after a change",
+       [&](TFrameHarness& AFrame, TShellSide& AShell) {
+         AShell.FilesChanged();
+         Refresh(AFrame);
+       },
+       false},
+      {"the reload after a pull that started after the change",
+       [&](TFrameHarness& AFrame, TShellSide& AShell) {
+         AShell.FilesChanged();
+         Pull(AFrame);
+       },
+       false},
+      {"a change heard while the user's refresh runs",
+       [&](TFrameHarness& AFrame, TShellSide& AShell) {
+         Refresh(AFrame);
+         AShell.FilesChanged();
+       },
+       true},
+      {"a change heard while a refresh of its own runs",
+       [&](TFrameHarness&, TShellSide& AShell) {
+         AShell.RefreshByItself();
+         AShell.FilesChanged();
+       },
+       true},
+      {"a change before and one during the user's refresh",
+       [&](TFrameHarness& AFrame, TShellSide& AShell) {
+         AShell.FilesChanged();
+         Refresh(AFrame);
+         AShell.FilesChanged();
+       },
+       true},
+  };
+  for (const Case& C : Cases) {
+    TFakeCli Cli;
+    Cli.SetScenario(
+        R"({"rules":[{"args":"workspace status --json","output":"{\"nodes\":[]}"}],
+            "default":{"output":"{}"}})");
+    TFrameHarness Frame(Cli);
+    TShellSide Shell(*Frame.Frame);
+    Frame.Send(R"({"action":"ready"})");
+    Frame.Settle();
+    ASSERT_EQ(Shell.GraphsShown, 1) << C.Name;
+    ASSERT_FALSE(Shell.Throttle.DueAt()) << C.Name;
+
+    C.Story(Frame, Shell);
+    Frame.Settle();
+    EXPECT_GE(Shell.GraphsShown, 2) << C.Name;
+    EXPECT_EQ(Shell.Throttle.DueAt().has_value(), C.StillAsks) << C.Name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ Run by CTest (see CMakeLists.txt here), or by hand:
 
 import json
 import os
+import signal
 import sys
 import tempfile
 import time
@@ -30,14 +31,17 @@ def tearDownModule():
     RUN.close()
 
 
-GRAPH = {"nodes": [{"id": "app", "name": "App", "root": True, "ref": "v1", "branch": "main"},
-                   {"id": "core", "name": "Core", "ref": "v1", "branch": "main"}]}
+def graph(core_dirty=False, app_ahead=0):
+    return {"nodes": [{"id": "app", "name": "App", "root": True, "ref": "v1", "branch": "main",
+                       "ahead": app_ahead},
+                      {"id": "core", "name": "Core", "ref": "v1", "branch": "main",
+                       "dirty": core_dirty}]}
 
 
-def scenario():
+def scenario(status_delay_ms=0, **state):
     return {"rules": [
         {"args": "workspace list --json", "output": json.dumps({"workspaces": []}) + "\n"},
-        {"args": STATUS, "output": json.dumps(GRAPH) + "\n"},
+        {"args": STATUS, "delay_ms": status_delay_ms, "output": json.dumps(graph(**state)) + "\n"},
     ], "default": {"output": "unknown command\n", "exit": 2}}
 
 
@@ -70,6 +74,54 @@ class GeometryTest(unittest.TestCase):
             app.wait_status("  status updated.")
             self.assertEqual(app.geometry(), (123, 77, 1000, 640))
             self.assertNotEqual(first[2:], (1000, 640))
+
+    def test_a_session_that_ends_keeps_the_place_too(self):
+        # The window is left open until the session ends (SIGTERM, SIGHUP), or the program is
+        # stopped from its terminal (SIGINT): each ends it as a close would, place kept, status
+        # 0, and no CLI run left behind.
+        for number, (sig, place) in enumerate([(signal.SIGTERM, (123, 77, 1000, 640)),
+                                               (signal.SIGHUP, (40, 30, 820, 600)),
+                                               (signal.SIGINT, (300, 60, 760, 500))]):
+            with self.subTest(sig.name):
+                config = tempfile.mkdtemp(prefix="config-", dir=SESSION.scratch)
+                with start(config) as app:
+                    app.wait_status("  status updated.")
+                    wid = str(app.window_id())
+                    app._x("windowsize", "--sync", wid, str(place[2]), str(place[3]))
+                    app._x("windowmove", "--sync", wid, str(place[0]), str(place[1]))
+                    wait_until(lambda: app.geometry() == place, what="moved and resized")
+                    # A read that would run for a minute is under way.
+                    app.write_scenario(scenario(status_delay_ms=60000))
+                    runs = len(app.log())
+                    app.press("↻ Refresh")
+                    app.wait_log(lambda log: len(log) > runs and
+                                 log[runs]["pid"] in self.cli_runs_alive(app), what="the long read")
+                    app.process.send_signal(sig)
+                    self.assertEqual(app.process.wait(60), 0)
+                    wait_until(lambda: not self.cli_runs_alive(app), timeout=15,
+                               what="the read to be stopped")
+                with open(settings_path(config)) as saved:
+                    text = saved.read()
+                self.assertIn(f"width={place[2]}", text)
+                self.assertIn(f"x={place[0]}", text)
+                if number == 0:
+                    with start(config) as app:
+                        app.wait_status("  status updated.")
+                        self.assertEqual(app.geometry(), place)
+
+    @staticmethod
+    def cli_runs_alive(app):
+        """The stand-in's runs that are still alive (a process that has ended is a zombie at
+        most, until its parent collects it)."""
+        alive = []
+        for entry in app.log():
+            try:
+                with open(f"/proc/{entry['pid']}/stat") as stat:
+                    if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                        alive.append(entry["pid"])
+            except OSError:
+                pass
+        return alive
 
     def test_a_damaged_or_off_screen_file_means_a_usable_window(self):
         cases = {
@@ -106,25 +158,42 @@ class AutoRefreshTest(unittest.TestCase):
     def status_runs(self, app):
         return app.commands().count(STATUS)
 
-    def test_a_changed_file_in_a_module_reloads_the_graph_without_a_click(self):
+    def test_an_edit_deep_in_a_module_shows_on_its_card_without_a_click(self):
         app, module = self.with_repositories(start())
+        deep = os.path.join(module, "src", "deep")
+        os.makedirs(deep)
+        remote_refs = os.path.join(app.workspace, "app", ".git", "refs", "remotes", "origin")
+        os.makedirs(remote_refs)
         with app:
             app.wait_status("  status updated.")
-            app.find(text="Core")
-            before = self.status_runs(app)
-            with open(os.path.join(module, "new-file.txt"), "w") as out:
-                out.write("changed\n")
-            touched = time.monotonic()
-            app.wait_log(lambda log: self.status_runs(app) > before, timeout=15,
-                         what="a status run after the change")
-            self.assertLess(time.monotonic() - touched, 10)
-            app.wait_status("  status updated.")
-            # And git's own writes count: a commit's in the root project's .git.
-            before = self.status_runs(app)
-            with open(os.path.join(app.workspace, "app", ".git", "COMMIT_EDITMSG"), "w") as out:
-                out.write("fix\n")
-            app.wait_log(lambda log: self.status_runs(app) > before, timeout=15,
-                         what="a status run after a write to .git")
+            app.find(role="section", text="clean · modules/core")
+
+            # An edit in a folder three levels down, there before the start. From now on the
+            # CLI says the module is dirty, but only a read of its status can tell the page.
+            app.write_scenario(scenario(core_dirty=True))
+            with open(os.path.join(deep, "file.c"), "w") as out:
+                out.write("int changed;\n")
+            app.find(role="section", text="dirty · modules/core", timeout=20)
+
+            # A folder made after the start (a build's output): its own change sets off a read,
+            # which must have ended before the CLI's answer changes again.
+            runs = self.status_runs(app)
+            later = os.path.join(module, "build", "gen")
+            os.makedirs(later)
+            app.wait_log(lambda log: self.status_runs(app) > runs, timeout=20,
+                         what="the read the new folder set off")
+            wait_until(lambda: not GeometryTest.cli_runs_alive(app), what="that read to end")
+            app.write_scenario(scenario(core_dirty=False))
+            with open(os.path.join(later, "out.c"), "w") as out:
+                out.write("int restored;\n")
+            app.find(role="section", text="clean · modules/core", timeout=20)
+
+            # A push rewrites a remote branch deep in .git/refs and nothing else the user sees.
+            wait_until(lambda: not GeometryTest.cli_runs_alive(app), what="the last read to end")
+            app.write_scenario(scenario(app_ahead=1))
+            with open(os.path.join(remote_refs, "main"), "w") as out:
+                out.write("0" * 40 + "\n")
+            app.find(text="↑1", timeout=20)
 
     def test_coming_back_to_the_front_reloads_the_graph_but_the_first_showing_does_not(self):
         with start() as app:
@@ -148,13 +217,16 @@ class AutoRefreshTest(unittest.TestCase):
 
     def test_files_that_change_all_the_time_cost_a_run_every_few_seconds(self):
         app, module = self.with_repositories(start())
+        objects = os.path.join(module, "build", "obj", "src")
+        os.makedirs(objects)
         with app:
             app.wait_status("  status updated.")
             app.find(text="Core")
             before = self.status_runs(app)
+            # As a build does, deep in its output folder.
             deadline = time.monotonic() + 12
             while time.monotonic() < deadline:
-                with open(os.path.join(module, "busy.txt"), "w") as out:
+                with open(os.path.join(objects, "busy.o"), "w") as out:
                     out.write(str(time.monotonic()))
                 time.sleep(0.05)
             runs = self.status_runs(app) - before
