@@ -23,10 +23,10 @@ std::string Utf8(const std::wstring& AText) {
   if (AText.empty()) return {};
   const int N = ::WideCharToMultiByte(CP_UTF8, 0, AText.data(), static_cast<int>(AText.size()),
                                       nullptr, 0, nullptr, nullptr);
-  std::string Out(static_cast<size_t>(N), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, AText.data(), static_cast<int>(AText.size()), Out.data(), N,
+  std::string Text(static_cast<size_t>(N), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, AText.data(), static_cast<int>(AText.size()), Text.data(), N,
                         nullptr, nullptr);
-  return Out;
+  return Text;
 }
 
 std::wstring TextOf(HWND AWindow) {
