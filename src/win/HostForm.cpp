@@ -59,6 +59,7 @@ THostForm::THostForm()
 
 THostForm::~THostForm() {
   DropPendingWork();
+  FAutoRefresh.reset();
   FView.reset();
   if (FWindow != nullptr) ::DestroyWindow(FWindow);
 }
@@ -84,6 +85,16 @@ void THostForm::FormCreate() {
   // The system's answer is a full path that ends with a separator only at a drive's root.
   const std::string Workspace = Utf8FromWide(std::filesystem::current_path().native());
   FView->SetContext(std::make_shared<TStandaloneContext>(Workspace));
+
+  // The page's switch starts on, as the page shows it; the program keeps no settings here yet,
+  // so a choice lasts as long as the window.
+  FAutoRefresh = std::make_unique<TWinAutoRefresh>([this] { return FView->RefreshShownIfIdle(); },
+                                                   Workspace, true);
+  FView->SetOnGraphShown(
+      [this](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {
+        FAutoRefresh->GraphShown(AFolder, AStatusJson);
+      });
+  FView->SetAutoRefreshSwitch(true, [this](bool AOn) { FAutoRefresh->SetOn(AOn); });
   FView->Activate();
 }
 
@@ -151,6 +162,10 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
         ReportError("An unexpected error occurred.");
       }
       return 0;
+    case WM_ACTIVATE:
+      // Back in front after a while away: the shown workspace may have changed meanwhile.
+      if (FAutoRefresh) FAutoRefresh->WindowActivated(LOWORD(AWParam) != WA_INACTIVE);
+      break;
     case WM_SIZE:
       if (FSurface != nullptr) {
         RECT Client{};
