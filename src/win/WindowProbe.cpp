@@ -2,15 +2,18 @@
 // would see of it, read from the live window: its caption, its client size, the text of each
 // static control (the status strip), and the text of any message box the same process shows.
 //
-//   win-window-probe.exe <caption> <seconds> [<expected strip text>] [--close] [--out FILE]
+//   win-window-probe.exe <caption> <seconds> [<expected strip text>] [--answer] [--close]
+//                        [--out FILE]
 //
-// With an expected text it waits until the strip reads it. --close answers the message boxes
-// and tries to make the window 100 by 100 pixels before it closes it. The exit code is 0 when
-// everything asked for was seen, and the last line says so ("result: ok"), for runs whose exit code
-// cannot be had: inside wine's virtual desktop, which sees the program's window only when started
-// in it, the output goes to FILE.
+// With an expected text it waits until the strip reads it. --answer waits for a message box,
+// answers it and every other one, and waits until none is left (the window is then active
+// again). --close tries to make the window 100 by 100 pixels before it closes it. The exit code
+// is 0 when everything asked for was seen, and the last line says so ("result: ok"), for runs
+// whose exit code cannot be had: inside wine's virtual desktop, which sees the program's window
+// only when started in it, the output goes to FILE.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,21 +84,25 @@ std::vector<HWND> BoxesOf(DWORD AProcess) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fputs("usage: win-window-probe <caption> <seconds> [<strip text>] [--close]\n", stderr);
+    std::fputs("usage: win-window-probe <caption> <seconds> [<strip text>] [--answer] [--close]\n",
+               stderr);
     return 2;
   }
   const std::wstring Caption = argv[1];
   const ULONGLONG Deadline = ::GetTickCount64() + std::wcstoul(argv[2], nullptr, 10) * 1000;
   std::wstring Expected;
+  bool Answer = false;
   bool Close = false;
-  for (int i = 3; i < argc; ++i) {
-    if (std::wstring(argv[i]) == L"--close") {
+  for (int I = 3; I < argc; ++I) {
+    if (std::wstring(argv[I]) == L"--answer") {
+      Answer = true;
+    } else if (std::wstring(argv[I]) == L"--close") {
       Close = true;
-    } else if (std::wstring(argv[i]) == L"--out" && i + 1 < argc) {
-      FILE* File = _wfopen(argv[++i], L"w");
+    } else if (std::wstring(argv[I]) == L"--out" && I + 1 < argc) {
+      FILE* File = _wfopen(argv[++I], L"w");
       if (File != nullptr) Out = File;
     } else {
-      Expected = argv[i];
+      Expected = argv[I];
     }
   }
 
@@ -120,6 +127,8 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring Strip;
   bool SawExpected = Expected.empty();
   std::vector<std::wstring> BoxTexts;
+  std::vector<HWND> BoxesSeen;
+  bool BoxesLeft = false;
   for (;;) {
     for (HWND Child : Children(Window)) {
       if (ClassOf(Child) != L"Static") continue;
@@ -130,16 +139,20 @@ int wmain(int argc, wchar_t** argv) {
       }
       if (!Expected.empty() && Text == Expected) SawExpected = true;
     }
-    for (HWND Box : BoxesOf(Process)) {
+    const std::vector<HWND> Boxes = BoxesOf(Process);
+    BoxesLeft = !Boxes.empty();
+    for (HWND Box : Boxes) {
+      if (std::find(BoxesSeen.begin(), BoxesSeen.end(), Box) != BoxesSeen.end()) continue;
+      BoxesSeen.push_back(Box);
       std::wstring Text;
       for (HWND Part : Children(Box)) {
         if (ClassOf(Part) == L"Static" && !TextOf(Part).empty()) Text += TextOf(Part);
       }
       std::fprintf(Out, "box: \"%s\" \"%s\"\n", Utf8(TextOf(Box)).c_str(), Utf8(Text).c_str());
       BoxTexts.push_back(Text);
-      if (Close) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
+      if (Answer) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
     }
-    const bool Done = SawExpected && (!Close || !BoxTexts.empty());
+    const bool Done = SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
     if (Done || ::GetTickCount64() > Deadline) break;
     ::Sleep(100);
   }
@@ -151,7 +164,9 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(Out, "shrunk: %ldx%ld\n", Shrunk.right - Shrunk.left, Shrunk.bottom - Shrunk.top);
     ::PostMessageW(Window, WM_CLOSE, 0, 0);
   }
-  std::fputs(SawExpected ? "result: ok\n" : "result: failed\n", Out);
+  const bool Ok = SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
+  if (Answer) std::fprintf(Out, "active: %s\n", ::GetForegroundWindow() == Window ? "yes" : "no");
+  std::fputs(Ok ? "result: ok\n" : "result: failed\n", Out);
   std::fclose(Out);
-  return SawExpected ? 0 : 1;
+  return Ok ? 0 : 1;
 }
