@@ -16,6 +16,18 @@ if [ "${1:-}" != --inside-display ]; then
   scripts/install-deps.sh --windows
   cmake --preset windows
   cmake --build --preset windows
+  # scripts/check-style.sh runs clang-tidy on the Linux build's compile commands, which hold no
+  # Windows source: the root's .clang-tidy runs here on those of the cross build. clang takes
+  # them for the mingw target, with GCC's own C++ headers, and ignores GCC's warning options.
+  gcc_cxx=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ | head -n 1)
+  mapfile -t windows_sources < <(git ls-files 'src/win/*.cpp' 'src/core/CliRunner_win*.cpp' \
+    'src/core/WindowsCommandLine*.cpp')
+  echo "test-windows: clang-tidy on ${#windows_sources[@]} files"
+  printf '%s\n' "${windows_sources[@]}" |
+    xargs -P 2 -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+      --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-Wno-unknown-warning-option \
+      --extra-arg=-isystem"$gcc_cxx" --extra-arg=-isystem"$gcc_cxx"/x86_64-w64-mingw32 \
+      --extra-arg=-isystem"$gcc_cxx"/backward 2>/dev/null
   exec scripts/headless.py -- "$0" --inside-display
 fi
 

@@ -31,6 +31,7 @@ TEST_F(CliRunnerTest, RunsStartedSideBySideNeverHoldEachOthersOutput) {
   using Clock = std::chrono::steady_clock;
   TCliRunner SharedRunner = Runner();
   std::vector<std::thread> Slow;
+  Slow.reserve(3);
   for (int I = 0; I < 3; ++I) {
     Slow.emplace_back([&] {
       std::string Output;
@@ -39,6 +40,7 @@ TEST_F(CliRunnerTest, RunsStartedSideBySideNeverHoldEachOthersOutput) {
   }
   std::vector<std::thread> Quick;
   std::vector<Clock::duration> Took(8);
+  Quick.reserve(Took.size());
   for (size_t I = 0; I < Took.size(); ++I) {
     Quick.emplace_back([&, I] {
       const auto Start = Clock::now();
@@ -175,8 +177,10 @@ std::vector<HANDLE> ChildrenOf(DWORD AParent) {
 
 // The stand-in's process id for the last run its log recorded.
 DWORD LastLoggedPid(const std::vector<rapidjson::Document>& ALog) {
-  if (ALog.empty() || !ALog.back().HasMember("pid")) return 0;
-  return static_cast<DWORD>(ALog.back()["pid"].GetInt64());
+  if (ALog.empty() || !ALog.back().IsObject()) return 0;
+  const auto Pid = ALog.back().FindMember("pid");
+  if (Pid == ALog.back().MemberEnd() || !Pid->value.IsInt64()) return 0;
+  return static_cast<DWORD>(Pid->value.GetInt64());
 }
 
 // The job that holds the CLI kills its whole tree when the host goes away in the middle of a

@@ -165,8 +165,7 @@ TEST(WindowsCommandLineTest, TheSystemSplitsTheLineBackIntoTheSameArguments) {
       "%PATH%",
       "^&|<>",
       R"({"k": "v\\"})",
-      "Gr\xC3\xBC\xC3\x9F"
-      "e",
+      std::string("Gr\xC3\xBC\xC3\x9F") + "e",
       "\xE6\xBC\xA2\xE5\xAD\x97",
       "\xF0\x9F\x98\x80",
       "-",

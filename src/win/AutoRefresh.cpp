@@ -7,6 +7,7 @@
 
 #include "shell/WatchFolders.h"
 #include "win/WideText.h"
+#include "win/WindowCasts.h"
 
 namespace twdesktop {
 
@@ -44,14 +45,14 @@ TWinAutoRefresh::TWinAutoRefresh(std::function<bool()> ARefreshShownIfIdle,
   ::RegisterClassExW(&Class);
   FWindow = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               Class.hInstance, nullptr);
-  ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowOwner(FWindow, this);
 }
 
 TWinAutoRefresh::~TWinAutoRefresh() {
   FWatcher.WatchOnly({});
   if (FWindow != nullptr) {
     ::KillTimer(FWindow, kTimerId);
-    ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    SetWindowOwner<TWinAutoRefresh>(FWindow, nullptr);
     ::DestroyWindow(FWindow);
   }
 }
@@ -130,7 +131,7 @@ void TWinAutoRefresh::Fire() {
 
 LRESULT CALLBACK TWinAutoRefresh::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                              LPARAM ALParam) {
-  auto* Self = reinterpret_cast<TWinAutoRefresh*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  auto* Self = WindowOwner<TWinAutoRefresh>(AWindow);
   if (Self != nullptr) {
     if (AMessage == WM_TIMER && AWParam == kTimerId) {
       Self->Fire();

@@ -462,7 +462,7 @@ class TEnvironment final : public TCounted<ICoreWebView2Environment> {
       --FPending;
       if (FReleasedTooEarly) ++Record.EnvironmentsReleasedTooEarly;
       if (SUCCEEDED(Configuration.Controller)) {
-        auto* Controller = new TController();
+        auto* Controller = new TController();  // NOLINT(cppcoreguidelines-owning-memory): COM
         AHandler->Invoke(S_OK, Controller);
         Controller->Release();
       } else {
@@ -486,7 +486,7 @@ class TEnvironment final : public TCounted<ICoreWebView2Environment> {
 template <typename TArgs, typename THandler, typename... TArgsCtor>
 HRESULT Fire(const THeld<THandler>& AHeld, TArgs*& AArgs, TArgsCtor... AValues) {
   if (CurrentWebView == nullptr || AHeld.Get() == nullptr) return S_FALSE;
-  AArgs = new TArgs(AValues...);
+  AArgs = new TArgs(AValues...);  // NOLINT(cppcoreguidelines-owning-memory): COM lifetime
   return AHeld.Get()->Invoke(CurrentWebView, AArgs);
 }
 
@@ -504,7 +504,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
   AHandler->AddRef();
   RunLater([AHandler] {
     if (SUCCEEDED(Configuration.Environment)) {
-      auto* Environment = new TEnvironment();
+      auto* Environment = new TEnvironment();  // NOLINT(cppcoreguidelines-owning-memory): COM
       AHandler->Invoke(S_OK, Environment);
       Environment->Release();
     } else {

@@ -13,8 +13,10 @@ namespace twdesktop {
 
 namespace {
 
-// The completion key of the packet that ends the thread (a watch's key is its address).
-constexpr ULONG_PTR kLeave = 1;
+// The completion keys: a watch's completion (found by its OVERLAPPED), and the packet that ends
+// the thread.
+constexpr ULONG_PTR kWatchKey = 1;
+constexpr ULONG_PTR kLeave = 2;
 
 constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                            FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
@@ -108,13 +110,12 @@ void TFolderWatcher::WatchOnly(const std::vector<std::string>& AFolders) {
         Path->c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (Watch->Directory == INVALID_HANDLE_VALUE) continue;
-    TWatch* Key = Watch.get();
-    if (::CreateIoCompletionPort(Watch->Directory, FPort, reinterpret_cast<ULONG_PTR>(Key), 0) ==
-            nullptr ||
+    if (::CreateIoCompletionPort(Watch->Directory, FPort, kWatchKey, 0) == nullptr ||
         !Issue(*Watch)) {
       ::CloseHandle(Watch->Directory);
       continue;
     }
+    const OVERLAPPED* Key = &Watch->Overlapped;
     FWatches.emplace(Key, std::move(Watch));
   }
 }
@@ -147,12 +148,12 @@ void TFolderWatcher::Run() {
     OVERLAPPED* Overlapped = nullptr;
     const bool Ok = ::GetQueuedCompletionStatus(FPort, &Bytes, &Key, &Overlapped, INFINITE) != 0;
     if (Key == kLeave) return;
-    if (Overlapped == nullptr) continue;
+    if (Key != kWatchKey || Overlapped == nullptr) continue;
 
     bool Changed = false;
     {
       std::lock_guard Lock(FMutex);
-      const auto Found = FWatches.find(reinterpret_cast<TWatch*>(Key));
+      const auto Found = FWatches.find(Overlapped);
       if (Found == FWatches.end()) continue;
       TWatch& Watch = *Found->second;
       if (Watch.Cancelled || !Ok) {

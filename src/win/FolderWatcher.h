@@ -55,9 +55,9 @@ class TFolderWatcher {
   HANDLE FPort = nullptr;
   mutable std::mutex FMutex;
   std::condition_variable FGone;
-  // Every watch the system may still write to, by folder; a cancelled one stays until the
-  // system's last word on it arrives.
-  std::map<TWatch*, std::unique_ptr<TWatch>> FWatches;
+  // Every watch the system may still write to, by the OVERLAPPED its completions name; a
+  // cancelled one stays until the system's last word on it arrives.
+  std::map<const OVERLAPPED*, std::unique_ptr<TWatch>> FWatches;
   std::thread FThread;
 };
 

@@ -9,6 +9,7 @@
 #include "win/StatusTrace.h"
 #include "win/UserDataFolder.h"
 #include "win/WideText.h"
+#include "win/WindowCasts.h"
 
 namespace twdesktop {
 
@@ -141,12 +142,12 @@ bool THostForm::MayClose() {
 LRESULT CALLBACK THostForm::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                        LPARAM ALParam) {
   if (AMessage == WM_NCCREATE) {
-    auto* Create = reinterpret_cast<CREATESTRUCTW*>(ALParam);
+    const auto* Create = FromMessageParam<CREATESTRUCTW*>(ALParam);
     auto* Self = static_cast<THostForm*>(Create->lpCreateParams);
     Self->FWindow = AWindow;
-    ::SetWindowLongPtrW(AWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+    SetWindowOwner(AWindow, Self);
   }
-  auto* Self = reinterpret_cast<THostForm*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  auto* Self = WindowOwner<THostForm>(AWindow);
   if (Self == nullptr) return ::DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
   return Self->Handle(AMessage, AWParam, ALParam);
 }
@@ -175,7 +176,7 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
       return 0;
     case WM_GETMINMAXINFO: {
       // The limits are the window's outer size, not its client area.
-      auto* Info = reinterpret_cast<MINMAXINFO*>(ALParam);
+      auto* Info = FromMessageParam<MINMAXINFO*>(ALParam);
       Info->ptMinTrackSize.x = kMinOuterWidth;
       Info->ptMinTrackSize.y = kMinOuterHeight;
       return 0;
@@ -183,7 +184,7 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
     case WM_CTLCOLORSTATIC:
       if (FSurface != nullptr) {
         HBRUSH Brush =
-            FSurface->ColorStrip(reinterpret_cast<HDC>(AWParam), reinterpret_cast<HWND>(ALParam));
+            FSurface->ColorStrip(FromMessageParam<HDC>(AWParam), FromMessageParam<HWND>(ALParam));
         if (Brush != nullptr) return reinterpret_cast<LRESULT>(Brush);
       }
       break;

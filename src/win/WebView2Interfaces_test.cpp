@@ -84,11 +84,11 @@ TEST(WebView2InterfacesTest, EveryMethodWeUseSitsInTheSlotTheSdkHeaderGivesIt) {
 
 std::string Text(const GUID& AGuid) {
   char Buffer[40];
-  std::snprintf(Buffer, sizeof Buffer, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                AGuid.Data1, AGuid.Data2, AGuid.Data3, AGuid.Data4[0], AGuid.Data4[1],
-                AGuid.Data4[2], AGuid.Data4[3], AGuid.Data4[4], AGuid.Data4[5], AGuid.Data4[6],
-                AGuid.Data4[7]);
-  return Buffer;
+  const int Written = std::snprintf(
+      Buffer, sizeof Buffer, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", AGuid.Data1,
+      AGuid.Data2, AGuid.Data3, AGuid.Data4[0], AGuid.Data4[1], AGuid.Data4[2], AGuid.Data4[3],
+      AGuid.Data4[4], AGuid.Data4[5], AGuid.Data4[6], AGuid.Data4[7]);
+  return Written > 0 ? std::string(Buffer) : std::string();
 }
 
 // The IIDs of the handlers we implement, as the header's table gives them: a web view asks for

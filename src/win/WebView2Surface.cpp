@@ -13,6 +13,7 @@
 #include "shell/PathRules.h"
 #include "win/ExecutableInfo.h"
 #include "win/WideText.h"
+#include "win/WindowCasts.h"
 
 namespace twdesktop {
 
@@ -85,7 +86,7 @@ class TCoString {
 
 std::string HexCode(HRESULT ACode) {
   char Text[16];
-  std::snprintf(Text, sizeof Text, "0x%08lX", static_cast<unsigned long>(ACode));
+  if (std::snprintf(Text, sizeof Text, "0x%08lX", static_cast<unsigned long>(ACode)) < 0) return "";
   return Text;
 }
 
@@ -121,7 +122,7 @@ TWebView2Surface::TWebView2Surface(HWND AParent, TErrorSink AOnError)
   HINSTANCE Instance = ::GetModuleHandleW(nullptr);
   FViewHost = ::CreateWindowExW(0, kViewHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                                 0, 0, 0, AParent, nullptr, Instance, nullptr);
-  ::SetWindowLongPtrW(FViewHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowOwner(FViewHost, this);
   FStrip = ::CreateWindowExW(
       0, L"STATIC", L"  ready",
       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0,
@@ -140,7 +141,7 @@ TWebView2Surface::~TWebView2Surface() {
   FController.Reset();
   FEnvironment.Reset();
   if (FViewHost != nullptr) {
-    ::SetWindowLongPtrW(FViewHost, GWLP_USERDATA, 0);
+    SetWindowOwner<TWebView2Surface>(FViewHost, nullptr);
     ::DestroyWindow(FViewHost);
   }
   if (FStrip != nullptr) ::DestroyWindow(FStrip);
@@ -418,7 +419,7 @@ HRESULT TWebView2Surface::Guarded(const std::function<HRESULT()>& AHandler) {
 
 LRESULT CALLBACK TWebView2Surface::ViewHostProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                                 LPARAM ALParam) {
-  auto* Self = reinterpret_cast<TWebView2Surface*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  auto* Self = WindowOwner<TWebView2Surface>(AWindow);
   if (Self != nullptr) {
     if (AMessage == kCreationFailed) {
       Self->ReportCreated(false);

@@ -54,6 +54,7 @@ TEST(WinMainThreadQueueTest, ClosuresFromManyThreadsRunOnTheMainThreadInPostOrde
     });
   };
   std::vector<std::thread> Posters;
+  Posters.reserve(kThreads);
   for (int T = 0; T < kThreads; ++T) {
     Posters.emplace_back([&] {
       for (int I = 0; I < kPerThread; ++I) PostOne();

@@ -14,13 +14,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "win/WindowCasts.h"
+
 namespace {
 
-FILE* Out = stdout;
+using twdesktop::FromMessageParam;
 
 std::string Utf8(const std::wstring& AText) {
   if (AText.empty()) return {};
@@ -51,7 +55,7 @@ std::vector<HWND> Children(HWND AParent) {
   ::EnumChildWindows(
       AParent,
       [](HWND AChild, LPARAM AList) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(AList)->push_back(AChild);
+        FromMessageParam<std::vector<HWND>*>(AList)->push_back(AChild);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&Found));
@@ -68,7 +72,7 @@ std::vector<HWND> BoxesOf(DWORD AProcess) {
   TFind Find{AProcess, {}};
   ::EnumWindows(
       [](HWND AWindow, LPARAM AFind) -> BOOL {
-        auto* F = reinterpret_cast<TFind*>(AFind);
+        auto* F = FromMessageParam<TFind*>(AFind);
         DWORD Process = 0;
         ::GetWindowThreadProcessId(AWindow, &Process);
         if (Process == F->Process && ClassOf(AWindow) == L"#32770" && ::IsWindowVisible(AWindow)) {
@@ -84,12 +88,15 @@ std::vector<HWND> BoxesOf(DWORD AProcess) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fputs("usage: win-window-probe <caption> <seconds> [<strip text>] [--answer] [--close]\n",
-               stderr);
+    std::cerr
+        << "usage: win-window-probe <caption> <seconds> [<strip text>] [--answer] [--close]\n";
     return 2;
   }
   const std::wstring Caption = argv[1];
-  const ULONGLONG Deadline = ::GetTickCount64() + std::wcstoul(argv[2], nullptr, 10) * 1000;
+  const ULONGLONG Deadline =
+      ::GetTickCount64() + ULONGLONG{std::wcstoul(argv[2], nullptr, 10)} * 1000;
+  std::ofstream File;
+  std::ostream* Out = &std::cout;
   std::wstring Expected;
   bool Answer = false;
   bool Close = false;
@@ -99,8 +106,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (std::wstring(argv[I]) == L"--close") {
       Close = true;
     } else if (std::wstring(argv[I]) == L"--out" && I + 1 < argc) {
-      FILE* File = _wfopen(argv[++I], L"w");
-      if (File != nullptr) Out = File;
+      File.open(std::filesystem::path(argv[++I]));
+      if (File) Out = &File;
     } else {
       Expected = argv[I];
     }
@@ -109,8 +116,7 @@ int wmain(int argc, wchar_t** argv) {
   HWND Window = nullptr;
   while ((Window = ::FindWindowW(nullptr, Caption.c_str())) == nullptr) {
     if (::GetTickCount64() > Deadline) {
-      std::fputs("no window with that caption\nresult: failed\n", Out);
-      std::fclose(Out);
+      *Out << "no window with that caption\nresult: failed\n";
       return 1;
     }
     ::Sleep(100);
@@ -119,8 +125,9 @@ int wmain(int argc, wchar_t** argv) {
   ::GetClientRect(Window, &Client);
   RECT Outer{};
   ::GetWindowRect(Window, &Outer);
-  std::fprintf(Out, "caption: %s\nclient: %ldx%ld\nouter: %ldx%ld\n", Utf8(TextOf(Window)).c_str(),
-               Client.right, Client.bottom, Outer.right - Outer.left, Outer.bottom - Outer.top);
+  *Out << "caption: " << Utf8(TextOf(Window)) << "\nclient: " << Client.right << "x"
+       << Client.bottom << "\nouter: " << Outer.right - Outer.left << "x"
+       << Outer.bottom - Outer.top << "\n";
   DWORD Process = 0;
   ::GetWindowThreadProcessId(Window, &Process);
 
@@ -135,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
       const std::wstring Text = TextOf(Child);
       if (Text != Strip) {
         Strip = Text;
-        std::fprintf(Out, "strip: \"%s\"\n", Utf8(Strip).c_str());
+        *Out << "strip: \"" << Utf8(Strip) << "\"\n";
       }
       if (!Expected.empty() && Text == Expected) SawExpected = true;
     }
@@ -148,7 +155,7 @@ int wmain(int argc, wchar_t** argv) {
       for (HWND Part : Children(Box)) {
         if (ClassOf(Part) == L"Static" && !TextOf(Part).empty()) Text += TextOf(Part);
       }
-      std::fprintf(Out, "box: \"%s\" \"%s\"\n", Utf8(TextOf(Box)).c_str(), Utf8(Text).c_str());
+      *Out << "box: \"" << Utf8(TextOf(Box)) << "\" \"" << Utf8(Text) << "\"\n";
       BoxTexts.push_back(Text);
       if (Answer) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
     }
@@ -161,12 +168,11 @@ int wmain(int argc, wchar_t** argv) {
     ::SetWindowPos(Window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT Shrunk{};
     ::GetWindowRect(Window, &Shrunk);
-    std::fprintf(Out, "shrunk: %ldx%ld\n", Shrunk.right - Shrunk.left, Shrunk.bottom - Shrunk.top);
+    *Out << "shrunk: " << Shrunk.right - Shrunk.left << "x" << Shrunk.bottom - Shrunk.top << "\n";
     ::PostMessageW(Window, WM_CLOSE, 0, 0);
   }
   const bool Ok = SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
-  if (Answer) std::fprintf(Out, "active: %s\n", ::GetForegroundWindow() == Window ? "yes" : "no");
-  std::fputs(Ok ? "result: ok\n" : "result: failed\n", Out);
-  std::fclose(Out);
+  if (Answer) *Out << "active: " << (::GetForegroundWindow() == Window ? "yes" : "no") << "\n";
+  *Out << (Ok ? "result: ok\n" : "result: failed\n");
   return Ok ? 0 : 1;
 }
