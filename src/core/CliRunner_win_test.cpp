@@ -3,7 +3,9 @@
 // alone, and the job that holds the CLI's processes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -21,39 +23,51 @@ TEST_F(CliRunnerTest, TheChildReadsEndOfFileFromItsStandardInput) {
   EXPECT_EQ(Output, "stdin: eof\n");
 }
 
-// A slow run's CLI starts a child that keeps its output open for seconds. Had that child
-// inherited the pipe of a quick run started at the same moment, the quick run would wait for it.
+// A slow run's CLI starts a child that keeps its output open for a minute. Had that child
+// inherited the pipe of a quick run started at the same moment, the quick run would wait for it
+// that long; a quick run takes well under a second, so half a minute is no measure of speed,
+// only of having waited. The slow runs are stopped once the quick ones are done.
 TEST_F(CliRunnerTest, RunsStartedSideBySideNeverHoldEachOthersOutput) {
   Scenario(R"({"rules": [
-    {"args": "slow", "output": "slow\n", "child_sleep_ms": 4000},
+    {"args": "slow", "output": "slow\n", "child_sleep_ms": 60000},
     {"args": "quick", "output": "quick\n"}
   ]})");
   using Clock = std::chrono::steady_clock;
+  constexpr int kSlow = 6;
+  constexpr size_t kQuick = 12;
   TCliRunner SharedRunner = Runner();
-  std::vector<std::thread> Slow;
-  Slow.reserve(3);
-  for (int I = 0; I < 3; ++I) {
-    Slow.emplace_back([&] {
-      std::string Output;
-      SharedRunner.Run({"slow"}, Output);
-    });
-  }
-  std::vector<std::thread> Quick;
-  std::vector<Clock::duration> Took(8);
-  Quick.reserve(Took.size());
-  for (size_t I = 0; I < Took.size(); ++I) {
-    Quick.emplace_back([&, I] {
-      const auto Start = Clock::now();
+  // Every run starts at the same moment, slow and quick mixed, so that pipes are being made
+  // while other children are being started.
+  std::latch Start(kSlow + static_cast<std::ptrdiff_t>(kQuick));
+  std::vector<std::shared_ptr<TRunStopper>> Stoppers;
+  std::vector<std::thread> Threads;
+  std::vector<Clock::duration> Took(kQuick);
+  std::atomic<size_t> QuickDone{0};
+  Threads.reserve(kSlow + kQuick);
+  for (size_t I = 0; I < kQuick; ++I) {
+    if (I % 2 == 0 && Stoppers.size() < kSlow) {
+      Stoppers.push_back(std::make_shared<TRunStopper>());
+      Threads.emplace_back([&, Stopper = Stoppers.back()] {
+        Start.arrive_and_wait();
+        SharedRunner.Execute({{"slow"}, {}, nullptr, Stopper});
+      });
+    }
+    Threads.emplace_back([&, I] {
+      Start.arrive_and_wait();
+      const auto Began = Clock::now();
       std::string Output;
       EXPECT_TRUE(SharedRunner.Run({"quick"}, Output));
       EXPECT_EQ(Output, "quick\n");
-      Took[I] = Clock::now() - Start;
+      Took[I] = Clock::now() - Began;
+      ++QuickDone;
     });
   }
-  for (auto& Thread : Quick) Thread.join();
-  for (auto& Thread : Slow) Thread.join();
+  // The quick runs end by themselves; the slow ones are stopped once the quick ones are done.
+  while (QuickDone < kQuick) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const auto& Stopper : Stoppers) Stopper->Stop();
+  for (auto& Thread : Threads) Thread.join();
   for (size_t I = 0; I < Took.size(); ++I) {
-    EXPECT_LT(Took[I], std::chrono::milliseconds(3000)) << "quick run " << I;
+    EXPECT_LT(Took[I], std::chrono::seconds(30)) << "quick run " << I << " waited for a slow one";
   }
 }
 
