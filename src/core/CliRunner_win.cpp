@@ -137,6 +137,32 @@ class TChildProcess {
 
 // A job that kills its processes when its last handle closes; null when the system offers none
 // (the run then goes ahead, and a stop reaches the CLI alone).
+bool IsFile(const std::wstring& APath) {
+  const DWORD Attributes = ::GetFileAttributesW(APath.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The program a bare name stands for: the first file the PATH's folders hold under that name,
+// read at each run. Never the current folder (the workspace), never the folder of this program:
+// CreateProcessW would look in both before the PATH if it were left to search.
+std::optional<std::wstring> FindOnPath(const std::wstring& AName) {
+  std::wstring PathVariable(1024, L'\0');
+  for (;;) {
+    const DWORD Needed = ::GetEnvironmentVariableW(L"PATH", PathVariable.data(),
+                                                   static_cast<DWORD>(PathVariable.size()));
+    if (Needed == 0) return std::nullopt;
+    if (Needed < PathVariable.size()) {
+      PathVariable.resize(Needed);
+      break;
+    }
+    PathVariable.resize(Needed);
+  }
+  for (const std::wstring& Candidate : wincmd::ProgramCandidates(AName, PathVariable)) {
+    if (IsFile(Candidate)) return Candidate;
+  }
+  return std::nullopt;
+}
+
 HANDLE NewKillOnCloseJob() {
   HANDLE Job = ::CreateJobObjectW(nullptr, nullptr);
   if (Job == nullptr) return nullptr;
@@ -169,6 +195,15 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
     Outcome.End = ECliEnd::Stopped;
     return Outcome;
   }
+  // A bare name is taken from the PATH and handed over as the program to start, so that the
+  // system does not search for it; the command line still names it as given. Not found on the
+  // PATH: nothing starts.
+  std::optional<std::wstring> Program;
+  if (const std::optional<std::wstring> WideExePath = wincmd::Wide(FExePath);
+      WideExePath && wincmd::IsBareProgramName(*WideExePath)) {
+    Program = FindOnPath(*WideExePath);
+    if (!Program) return Outcome;
+  }
 
   // Neither end is inheritable at first; only the write end is made so, and only the child is
   // handed it (THandleList).
@@ -196,12 +231,13 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
   Startup.StartupInfo.hStdError = WriteEnd.Get();
   Startup.lpAttributeList = Inherited.Get();
 
-  // Started suspended, so that it is in the job before it can start anything of its own.
-  // With no application name the system finds a bare "tw.exe" by its own search order.
+  // Started suspended, so that it is in the job before it can start anything of its own. A path
+  // goes as the command line's first word alone (the system takes it as it is); a bare name
+  // goes as the program found above.
   PROCESS_INFORMATION Info{};
-  if (!::CreateProcessW(nullptr, CommandLine->data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                        Folder ? Folder->c_str() : nullptr, &Startup.StartupInfo, &Info)) {
+  if (!::CreateProcessW(Program ? Program->c_str() : nullptr, CommandLine->data(), nullptr, nullptr,
+                        TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                        nullptr, Folder ? Folder->c_str() : nullptr, &Startup.StartupInfo, &Info)) {
     return Outcome;
   }
   THandle Thread(Info.hThread);

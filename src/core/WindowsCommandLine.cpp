@@ -20,6 +20,24 @@ std::optional<TLead> LeadOf(unsigned char AByte) {
   return std::nullopt;
 }
 
+bool IsSeparator(wchar_t AChar) {
+  return AChar == L'\\' || AChar == L'/';
+}
+
+bool IsDriveLetter(wchar_t AChar) {
+  return (AChar >= L'A' && AChar <= L'Z') || (AChar >= L'a' && AChar <= L'z');
+}
+
+// "C:\..." or "\\server\..." (also "\\?\..."): a folder that does not depend on the current
+// drive or folder.
+bool IsFullyQualified(std::wstring_view AFolder) {
+  if (AFolder.size() >= 3 && IsDriveLetter(AFolder[0]) && AFolder[1] == L':' &&
+      IsSeparator(AFolder[2])) {
+    return true;
+  }
+  return AFolder.size() >= 3 && IsSeparator(AFolder[0]) && IsSeparator(AFolder[1]);
+}
+
 }  // namespace
 
 std::optional<std::wstring> Wide(std::string_view AText) {
@@ -93,6 +111,32 @@ std::optional<std::wstring> CommandLine(std::string_view AProgram,
   }
   if (Line.size() > kMaxCommandLine) return std::nullopt;
   return Line;
+}
+
+bool IsBareProgramName(std::wstring_view AProgram) {
+  return !AProgram.empty() && AProgram.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+std::vector<std::wstring> ProgramCandidates(std::wstring_view AName,
+                                            std::wstring_view APathVariable) {
+  std::vector<std::wstring> Candidates;
+  if (!IsBareProgramName(AName)) return Candidates;
+  std::wstring FileName(AName);
+  if (FileName.find(L'.') == std::wstring::npos) FileName += L".exe";
+  while (!APathVariable.empty()) {
+    const size_t End = APathVariable.find(L';');
+    std::wstring_view Folder = APathVariable.substr(0, End);
+    APathVariable.remove_prefix(End == std::wstring_view::npos ? APathVariable.size() : End + 1);
+    if (Folder.size() >= 2 && Folder.front() == L'"' && Folder.back() == L'"') {
+      Folder = Folder.substr(1, Folder.size() - 2);
+    }
+    if (!IsFullyQualified(Folder) || Folder.find(L'"') != std::wstring_view::npos) continue;
+    std::wstring Candidate(Folder);
+    if (!IsSeparator(Candidate.back())) Candidate += L'\\';
+    Candidate += FileName;
+    Candidates.push_back(std::move(Candidate));
+  }
+  return Candidates;
 }
 
 }  // namespace twdesktop::wincmd

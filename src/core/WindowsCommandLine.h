@@ -30,4 +30,17 @@ std::wstring QuotedArgument(std::wstring_view AArg);
 std::optional<std::wstring> CommandLine(std::string_view AProgram,
                                         const std::vector<std::string>& AArgs);
 
+// A program named without any folder: no backslash, slash or drive colon ("tw.exe", "tw").
+bool IsBareProgramName(std::wstring_view AProgram);
+
+// Where a bare program name is looked for, in order: each folder of APathVariable (the value of
+// PATH: entries separated by ";", double quotes around an entry dropped) followed by AName, with
+// ".exe" added when AName has no extension. Only fully qualified folders count ("C:\tools",
+// "\\server\share"): an empty, "." or otherwise relative entry ("bin", "\tools", "C:tools")
+// names a folder below the current one, and a program must never be taken from the folder it
+// works in, whose content comes from other people's repositories. The system's own search order
+// would try the program's folder and the current folder before PATH; this one does not.
+std::vector<std::wstring> ProgramCandidates(std::wstring_view AName,
+                                            std::wstring_view APathVariable);
+
 }  // namespace twdesktop::wincmd

@@ -9,6 +9,7 @@
 #include "win/StatusTrace.h"
 #include "win/UserDataFolder.h"
 #include "win/WideText.h"
+#include "win/WindowCasts.h"
 
 namespace twdesktop {
 
@@ -59,6 +60,7 @@ THostForm::THostForm()
 
 THostForm::~THostForm() {
   DropPendingWork();
+  FAutoRefresh.reset();
   FView.reset();
   if (FWindow != nullptr) ::DestroyWindow(FWindow);
 }
@@ -84,6 +86,16 @@ void THostForm::FormCreate() {
   // The system's answer is a full path that ends with a separator only at a drive's root.
   const std::string Workspace = Utf8FromWide(std::filesystem::current_path().native());
   FView->SetContext(std::make_shared<TStandaloneContext>(Workspace));
+
+  // The page's switch starts on, as the page shows it; the program keeps no settings here yet,
+  // so a choice lasts as long as the window.
+  FAutoRefresh = std::make_unique<TWinAutoRefresh>([this] { return FView->RefreshShownIfIdle(); },
+                                                   Workspace, true);
+  FView->SetOnGraphShown(
+      [this](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {
+        FAutoRefresh->GraphShown(AFolder, AStatusJson);
+      });
+  FView->SetAutoRefreshSwitch(true, [this](bool AOn) { FAutoRefresh->SetOn(AOn); });
   FView->Activate();
 }
 
@@ -130,12 +142,12 @@ bool THostForm::MayClose() {
 LRESULT CALLBACK THostForm::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                        LPARAM ALParam) {
   if (AMessage == WM_NCCREATE) {
-    auto* Create = reinterpret_cast<CREATESTRUCTW*>(ALParam);
+    const auto* Create = FromMessageParam<CREATESTRUCTW*>(ALParam);
     auto* Self = static_cast<THostForm*>(Create->lpCreateParams);
     Self->FWindow = AWindow;
-    ::SetWindowLongPtrW(AWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+    SetWindowOwner(AWindow, Self);
   }
-  auto* Self = reinterpret_cast<THostForm*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  auto* Self = WindowOwner<THostForm>(AWindow);
   if (Self == nullptr) return ::DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
   return Self->Handle(AMessage, AWParam, ALParam);
 }
@@ -151,6 +163,10 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
         ReportError("An unexpected error occurred.");
       }
       return 0;
+    case WM_ACTIVATE:
+      // Back in front after a while away: the shown workspace may have changed meanwhile.
+      if (FAutoRefresh) FAutoRefresh->WindowActivated(LOWORD(AWParam) != WA_INACTIVE);
+      break;
     case WM_SIZE:
       if (FSurface != nullptr) {
         RECT Client{};
@@ -160,7 +176,7 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
       return 0;
     case WM_GETMINMAXINFO: {
       // The limits are the window's outer size, not its client area.
-      auto* Info = reinterpret_cast<MINMAXINFO*>(ALParam);
+      auto* Info = FromMessageParam<MINMAXINFO*>(ALParam);
       Info->ptMinTrackSize.x = kMinOuterWidth;
       Info->ptMinTrackSize.y = kMinOuterHeight;
       return 0;
@@ -168,7 +184,7 @@ LRESULT THostForm::Handle(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
     case WM_CTLCOLORSTATIC:
       if (FSurface != nullptr) {
         HBRUSH Brush =
-            FSurface->ColorStrip(reinterpret_cast<HDC>(AWParam), reinterpret_cast<HWND>(ALParam));
+            FSurface->ColorStrip(FromMessageParam<HDC>(AWParam), FromMessageParam<HWND>(ALParam));
         if (Brush != nullptr) return reinterpret_cast<LRESULT>(Brush);
       }
       break;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "view/TarnwickFrame.h"
+#include "win/AutoRefresh.h"
 #include "win/WebView2Surface.h"
 #include "win/WinMainThreadQueue.h"
 
@@ -46,6 +47,7 @@ class THostForm {
   std::shared_ptr<TWinMainThreadQueue> FQueue;
   TWebView2Surface* FSurface = nullptr;  // owned by FView
   std::unique_ptr<TTarnwickFrame> FView;
+  std::unique_ptr<TWinAutoRefresh> FAutoRefresh;  // uses FView: goes first
 };
 
 }  // namespace twdesktop

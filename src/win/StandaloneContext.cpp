@@ -13,8 +13,9 @@ namespace twdesktop {
 
 namespace {
 
-// A backslash, or a drive's colon, ends a folder name here; a forward slash does not.
-constexpr TPathStyle kExecutablePaths{"\\:"};
+// A backslash, or a drive's colon, ends a folder name here; a forward slash does not. A folder
+// with a character Windows refuses in paths cannot be joined with the CLI's name.
+constexpr TPathStyle kExecutablePaths{"\\:", true};
 
 bool IsFile(const std::string& APath) {
   const std::optional<std::wstring> Wide = WideFromUtf8(APath);

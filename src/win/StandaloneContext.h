@@ -10,6 +10,10 @@ namespace twdesktop {
 // last backslash or colon; a forward slash does not end the folder here) when a file of that name
 // is there; otherwise the bare name "tw.exe", which the system then looks for by its own search
 // order. A folder named tw.exe does not count, and neither does a tw.exe in the current folder.
+// A folder holding a control character, a double quote, "<", ">" or "|" throws
+// TInvalidPathError ("Invalid characters in path", shell/PathRules.h) before anything is looked
+// up; nothing here catches it, so it ends the frame's activation and reaches the error box of
+// the window's creation.
 std::string CliPathBeside(const std::string& AExePath);
 
 // The context of the program started on its own: the workspace is the folder it was started in,
@@ -20,7 +24,8 @@ class TStandaloneContext final : public ITarnwickContext {
   explicit TStandaloneContext(std::string AWorkspace);
 
   std::string WorkspacePath() const override;
-  // Looked up afresh on every call, so a CLI put next to the program later is found.
+  // Looked up afresh on every call, so a CLI put next to the program later is found. May throw
+  // TInvalidPathError (see CliPathBeside).
   std::string CliPath() const override;
 
  private:

@@ -11,17 +11,17 @@ namespace twdesktop {
 namespace {
 
 TEST(ViewHtmlResourceTest, TheResourceIsThePageByteForByte) {
-  std::wstring self(MAX_PATH, L'\0');
-  self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
-  std::ifstream in(std::filesystem::path(self).parent_path() / "win_test-page.html",
+  std::wstring Self(MAX_PATH, L'\0');
+  Self.resize(::GetModuleFileNameW(nullptr, Self.data(), MAX_PATH));
+  std::ifstream In(std::filesystem::path(Self).parent_path() / "win_test-page.html",
                    std::ios::binary);
-  ASSERT_TRUE(in);
-  std::ostringstream page;
-  page << in.rdbuf();
-  ASSERT_FALSE(page.str().empty());
-  const std::string loaded = LoadViewHtml();
-  EXPECT_EQ(loaded.size(), page.str().size());
-  EXPECT_TRUE(loaded == page.str());
+  ASSERT_TRUE(In);
+  std::ostringstream Page;
+  Page << In.rdbuf();
+  ASSERT_FALSE(Page.str().empty());
+  const std::string Loaded = LoadViewHtml();
+  EXPECT_EQ(Loaded.size(), Page.str().size());
+  EXPECT_TRUE(Loaded == Page.str());
 }
 
 }  // namespace

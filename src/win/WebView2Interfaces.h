@@ -3,12 +3,12 @@
 // The few COM interfaces of the embedded Edge web view (WebView2) that the surface uses,
 // declared here because the SDK cannot be had on the build machine.
 //
-// Facts (each interface's IID and the order of its methods) taken from the SDK's published
-// header WebView2.h, the MIDL output of webview2.idl, of the 1.0 release series. The interfaces
-// below are the base (first-release) ones, frozen since SDK 1.0.622.22: a published COM interface
-// never changes, and later SDKs, up to 1.0.3296.44 whose runtime 137.0.3296.44 this program
-// targets, add new interfaces (ICoreWebView2_2 and on) instead. None of those is used here.
-
+// Facts (each interface's IID and the order of its methods) read from the SDK's published
+// header WebView2.h of SDK 1.0.2849.39 (the NuGet package Microsoft.Web.WebView2 1.0.2849.39,
+// build/native/include/WebView2.h, the MIDL output of webview2.idl). The interfaces below are
+// the SDK's first ones; a published COM interface never changes, later SDKs add numbered ones
+// (ICoreWebView2_2 and on) instead, and none of those is used here.
+//
 // A declaration stops after the last method we call or implement: a vtable is read by index,
 // so the slots after it are never touched. Slots before it that we never call are declared with
 // their real names so that the count can be checked against the header at a glance.
@@ -22,7 +22,7 @@
 // ICoreWebView2Controller                                    4d00c0d1-9434-4eb6-8078-8697a560334f
 //     put_IsVisible 1, put_Bounds 3, Close 21, get_CoreWebView2 22
 // ICoreWebView2                                              76eceacb-0462-4d94-ac83-423a6793775e
-//     NavigateToString 3, add_NavigationStarting 4, ExecuteScript 26,
+//     NavigateToString 3, add_NavigationStarting 4, add_ProcessFailed 22, ExecuteScript 26,
 //     PostWebMessageAsString 30, add_WebMessageReceived 31, add_NewWindowRequested 41
 // ICoreWebView2WebMessageReceivedEventArgs                   0f99a40c-e962-4207-9e92-e3d542eff849
 //     get_Source 0, TryGetWebMessageAsString 2
@@ -30,6 +30,8 @@
 //     get_Uri 0, put_Cancel 5
 // ICoreWebView2NewWindowRequestedEventArgs                   34acb11c-fc37-4418-9132-f9c21d1eafb9
 //     get_Uri 0, put_Handled 3
+// ICoreWebView2ProcessFailedEventArgs                        8155a9a4-1474-4a86-8cae-151b0fa6b8ca
+//     get_ProcessFailedKind 0
 // ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler 4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d
 //     Invoke 0 (implemented here)
 // ICoreWebView2CreateCoreWebView2ControllerCompletedHandler  6c4819f3-c9b7-4260-8127-c9f5bde7f68c
@@ -40,6 +42,11 @@
 //     Invoke 0 (implemented here)
 // ICoreWebView2NewWindowRequestedEventHandler                d4c185fe-c81c-4989-97af-2d3fa7ab5651
 //     Invoke 0 (implemented here)
+// ICoreWebView2ProcessFailedEventHandler                     79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1
+//     Invoke 0 (implemented here)
+//
+// COREWEBVIEW2_PROCESS_FAILED_KIND is a 32-bit enumeration (v1_enum); the values used here are
+// below (EProcessFailedKind).
 //
 // Strings handed out by the web view (get_Source, get_Uri, TryGetWebMessageAsString) are
 // allocated with CoTaskMemAlloc and freed by the caller with CoTaskMemFree.
@@ -65,6 +72,16 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
+
+// Which process failed (COREWEBVIEW2_PROCESS_FAILED_KIND). Later SDKs add values after these.
+enum EProcessFailedKind : std::int32_t {
+  kBrowserProcessExited = 0,
+  kRenderProcessExited = 1,
+  kRenderProcessUnresponsive = 2,
+  kFrameRenderProcessExited = 3,
+  kUtilityProcessExited = 4,
+};
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT AErrorCode,
@@ -89,6 +106,11 @@ struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* ASender,
                                            ICoreWebView2NewWindowRequestedEventArgs* AArgs) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* ASender,
+                                           ICoreWebView2ProcessFailedEventArgs* AArgs) = 0;
 };
 
 struct ICoreWebView2Environment : IUnknown {
@@ -162,8 +184,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(TUnused* AHandler,
                                                             TEventRegistrationToken* AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(TEventRegistrationToken AToken) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(TUnused* AHandler,
-                                                      TEventRegistrationToken* AToken) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler* AHandler, TEventRegistrationToken* AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(TEventRegistrationToken AToken) = 0;
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR AJavaScript,
                                                                         TUnused* AHandler) = 0;
@@ -217,6 +239,10 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL AHandled) = 0;
 };
 
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(EProcessFailedKind* AKind) = 0;
+};
+
 // The interface IDs, for QueryInterface on the objects we implement.
 inline constexpr GUID kIidEnvironmentCompletedHandler = {
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
@@ -228,6 +254,8 @@ inline constexpr GUID kIidNavigationStartingEventHandler = {
     0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 inline constexpr GUID kIidNewWindowRequestedEventHandler = {
     0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+inline constexpr GUID kIidProcessFailedEventHandler = {
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
 
 // The loader's one entry point we use, taken from WebView2Loader.dll at run time. No browser
 // folder (the installed runtime), the user-data folder, no options (the loader's defaults).

@@ -13,6 +13,7 @@
 #include "shell/PathRules.h"
 #include "win/ExecutableInfo.h"
 #include "win/WideText.h"
+#include "win/WindowCasts.h"
 
 namespace twdesktop {
 
@@ -83,15 +84,9 @@ class TCoString {
   LPWSTR FText = nullptr;
 };
 
-template <typename T>
-void ReleaseAndClear(T*& AInterface) {
-  if (AInterface != nullptr) AInterface->Release();
-  AInterface = nullptr;
-}
-
 std::string HexCode(HRESULT ACode) {
   char Text[16];
-  std::snprintf(Text, sizeof Text, "0x%08lX", static_cast<unsigned long>(ACode));
+  if (std::snprintf(Text, sizeof Text, "0x%08lX", static_cast<unsigned long>(ACode)) < 0) return "";
   return Text;
 }
 
@@ -127,7 +122,7 @@ TWebView2Surface::TWebView2Surface(HWND AParent, TErrorSink AOnError)
   HINSTANCE Instance = ::GetModuleHandleW(nullptr);
   FViewHost = ::CreateWindowExW(0, kViewHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                                 0, 0, 0, AParent, nullptr, Instance, nullptr);
-  ::SetWindowLongPtrW(FViewHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowOwner(FViewHost, this);
   FStrip = ::CreateWindowExW(
       0, L"STATIC", L"  ready",
       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0,
@@ -141,11 +136,12 @@ TWebView2Surface::TWebView2Surface(HWND AParent, TErrorSink AOnError)
 
 TWebView2Surface::~TWebView2Surface() {
   *FAlive = nullptr;
-  if (FController != nullptr) FController->Close();
-  ReleaseAndClear(FWebView);
-  ReleaseAndClear(FController);
+  if (FController) FController->Close();
+  FWebView.Reset();
+  FController.Reset();
+  FEnvironment.Reset();
   if (FViewHost != nullptr) {
-    ::SetWindowLongPtrW(FViewHost, GWLP_USERDATA, 0);
+    SetWindowOwner<TWebView2Surface>(FViewHost, nullptr);
     ::DestroyWindow(FViewHost);
   }
   if (FStrip != nullptr) ::DestroyWindow(FStrip);
@@ -224,6 +220,7 @@ HRESULT TWebView2Surface::OnEnvironmentCreated(HRESULT AResult,
     ReportCreated(false);
     return S_OK;
   }
+  FEnvironment = TComPtr<ICoreWebView2Environment>::Borrowed(AEnvironment);
   std::weak_ptr<TWebView2Surface*> Alive = FAlive;
   const HRESULT Started =
       WithCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -234,7 +231,7 @@ HRESULT TWebView2Surface::OnEnvironmentCreated(HRESULT AResult,
             return (*Self)->OnControllerCreated(AResult2, AController);
           },
           [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* AHandler) {
-            return AEnvironment->CreateCoreWebView2Controller(FViewHost, AHandler);
+            return FEnvironment->CreateCoreWebView2Controller(FViewHost, AHandler);
           });
   if (FAILED(Started)) {
     FCreationError = RuntimeFailure(Started);
@@ -246,16 +243,15 @@ HRESULT TWebView2Surface::OnEnvironmentCreated(HRESULT AResult,
 HRESULT TWebView2Surface::OnControllerCreated(HRESULT AResult,
                                               ICoreWebView2Controller* AController) {
   if (FReported) return S_OK;
-  ICoreWebView2* WebView = nullptr;
-  if (SUCCEEDED(AResult) && AController != nullptr) AController->get_CoreWebView2(&WebView);
-  if (WebView == nullptr) {
+  TComPtr<ICoreWebView2> WebView;
+  if (SUCCEEDED(AResult) && AController != nullptr) AController->get_CoreWebView2(WebView.Out());
+  if (!WebView) {
     FCreationError = RuntimeFailure(FAILED(AResult) ? AResult : E_FAIL);
     ReportCreated(false);
     return S_OK;
   }
-  FController = AController;
-  FController->AddRef();
-  FWebView = WebView;
+  FController = TComPtr<ICoreWebView2Controller>::Borrowed(AController);
+  FWebView = std::move(WebView);
   RECT Bounds{};
   ::GetClientRect(FViewHost, &Bounds);
   FController->put_Bounds(Bounds);
@@ -299,6 +295,15 @@ HRESULT TWebView2Surface::OnControllerCreated(HRESULT AResult,
       },
       [&](ICoreWebView2NewWindowRequestedEventHandler* AHandler) {
         return FWebView->add_NewWindowRequested(AHandler, &Token);
+      });
+  WithCallback<ICoreWebView2ProcessFailedEventHandler, kIidProcessFailedEventHandler,
+               ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>(
+      [Alive](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* AArgs) -> HRESULT {
+        const auto Self = Alive.lock();
+        return Self && *Self != nullptr ? (*Self)->OnProcessFailed(AArgs) : S_OK;
+      },
+      [&](ICoreWebView2ProcessFailedEventHandler* AHandler) {
+        return FWebView->add_ProcessFailed(AHandler, &Token);
       });
   ReportCreated(true);
   return S_OK;
@@ -345,8 +350,25 @@ HRESULT TWebView2Surface::OnNewWindowRequested(
   return S_OK;
 }
 
+// The page is gone with the render process that ran it (killed, crashed, out of memory), or
+// hangs in it. The frame loads it again, which starts a new one. The browser process failing,
+// or a process that ran no page of ours, is no such end.
+HRESULT TWebView2Surface::OnProcessFailed(ICoreWebView2ProcessFailedEventArgs* AArgs) {
+  if (AArgs == nullptr || FListener == nullptr || !FPageLoaded) return S_OK;
+  EProcessFailedKind Kind = kBrowserProcessExited;
+  if (FAILED(AArgs->get_ProcessFailedKind(&Kind))) return S_OK;
+  if (Kind != kRenderProcessExited && Kind != kRenderProcessUnresponsive) return S_OK;
+  // Nothing of that page speaks any more, and one end is reported once.
+  FPageLoaded = false;
+  FOwnNavigationPending = false;
+  return Guarded([&] {
+    FListener->WebProcessEnded();
+    return S_OK;
+  });
+}
+
 void TWebView2Surface::NavigateToHtml(const std::string& AHtml) {
-  if (FWebView == nullptr) return;
+  if (!FWebView) return;
   FPageLoaded = true;
   FOwnNavigationPending = true;
   const std::wstring Html = WideFromUtf8(AHtml).value_or(std::wstring());
@@ -354,13 +376,13 @@ void TWebView2Surface::NavigateToHtml(const std::string& AHtml) {
 }
 
 void TWebView2Surface::ExecuteScript(const std::string& AScript) {
-  if (FWebView == nullptr) return;
+  if (!FWebView) return;
   const std::optional<std::wstring> Script = WideFromUtf8(AScript);
   if (Script) FWebView->ExecuteScript(Script->c_str(), nullptr);
 }
 
 void TWebView2Surface::PostWebMessage(const std::string& AMessage) {
-  if (FWebView == nullptr) return;
+  if (!FWebView) return;
   const std::optional<std::wstring> Message = WideFromUtf8(AMessage);
   if (Message) FWebView->PostWebMessageAsString(Message->c_str());
 }
@@ -397,13 +419,13 @@ HRESULT TWebView2Surface::Guarded(const std::function<HRESULT()>& AHandler) {
 
 LRESULT CALLBACK TWebView2Surface::ViewHostProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                                 LPARAM ALParam) {
-  auto* Self = reinterpret_cast<TWebView2Surface*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  auto* Self = WindowOwner<TWebView2Surface>(AWindow);
   if (Self != nullptr) {
     if (AMessage == kCreationFailed) {
       Self->ReportCreated(false);
       return 0;
     }
-    if (AMessage == WM_SIZE && Self->FController != nullptr) {
+    if (AMessage == WM_SIZE && Self->FController) {
       RECT Bounds{};
       ::GetClientRect(AWindow, &Bounds);
       Self->FController->put_Bounds(Bounds);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "view/WebSurface.h"
+#include "win/ComPtr.h"
 #include "win/WebView2Interfaces.h"
 
 namespace twdesktop {
@@ -17,7 +18,9 @@ namespace twdesktop {
 //
 // The runtime's loader, WebView2Loader.dll, is taken at run time from the executable's own
 // folder (never from the search path, where anyone could put one). When it is missing, or the
-// runtime cannot start, creation fails with a reason the user can act on.
+// runtime cannot start, creation fails with a reason the user can act on. When the render
+// process that shows the page exits or stops responding, the listener hears WebProcessEnded,
+// once per page loaded; a failure of the whole browser process is not reported that way.
 class TWebView2Surface final : public IWebSurface {
  public:
   // Told about an error that escaped a handler of the web view's events.
@@ -57,6 +60,7 @@ class TWebView2Surface final : public IWebSurface {
   HRESULT OnWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* AArgs);
   HRESULT OnNavigationStarting(webview2::ICoreWebView2NavigationStartingEventArgs* AArgs);
   HRESULT OnNewWindowRequested(webview2::ICoreWebView2NewWindowRequestedEventArgs* AArgs);
+  HRESULT OnProcessFailed(webview2::ICoreWebView2ProcessFailedEventArgs* AArgs);
   // Fails creation later, from the message loop: never from inside StartCreation.
   void FailLater(const std::string& AReason);
   void ReportCreated(bool ASucceeded);
@@ -70,9 +74,13 @@ class TWebView2Surface final : public IWebSurface {
   HBRUSH FStripBrush = nullptr;
   HMODULE FLoader = nullptr;
   IWebSurfaceListener* FListener = nullptr;
-  webview2::ICoreWebView2Controller* FController = nullptr;
-  webview2::ICoreWebView2* FWebView = nullptr;
+  // Held from its creation on: the controller is made by it, and the runtime gives no promise
+  // to keep it alive while that happens.
+  TComPtr<webview2::ICoreWebView2Environment> FEnvironment;
+  TComPtr<webview2::ICoreWebView2Controller> FController;
+  TComPtr<webview2::ICoreWebView2> FWebView;
   bool FReported = false;
+  // Our page is loaded and its process runs: its messages count, and its end is reported.
   bool FPageLoaded = false;
   bool FOwnNavigationPending = false;
   std::string FCreationError;

@@ -62,73 +62,73 @@ struct TListener final : IWebSurfaceListener {
 };
 
 TEST(WebView2SurfaceTest, StartsReadyAndLaysOutTheStripBelowTheView) {
-  TParent parent;
-  TWebView2Surface surface(parent.Get(), {});
-  EXPECT_EQ(TextOf(surface.StripWindow()), "  ready");
-  surface.Layout(RECT{0, 0, 900, 560});
-  RECT view{};
-  RECT strip{};
-  ::GetWindowRect(surface.ViewWindow(), &view);
-  ::GetWindowRect(surface.StripWindow(), &strip);
-  EXPECT_EQ(view.right - view.left, 900);
-  EXPECT_EQ(view.bottom - view.top, 532);
-  EXPECT_EQ(strip.right - strip.left, 900);
-  EXPECT_EQ(strip.bottom - strip.top, TWebView2Surface::kStripHeight);
-  EXPECT_EQ(strip.top, view.bottom);
+  TParent Parent;
+  TWebView2Surface Surface(Parent.Get(), {});
+  EXPECT_EQ(TextOf(Surface.StripWindow()), "  ready");
+  Surface.Layout(RECT{0, 0, 900, 560});
+  RECT View{};
+  RECT Strip{};
+  ::GetWindowRect(Surface.ViewWindow(), &View);
+  ::GetWindowRect(Surface.StripWindow(), &Strip);
+  EXPECT_EQ(View.right - View.left, 900);
+  EXPECT_EQ(View.bottom - View.top, 532);
+  EXPECT_EQ(Strip.right - Strip.left, 900);
+  EXPECT_EQ(Strip.bottom - Strip.top, TWebView2Surface::kStripHeight);
+  EXPECT_EQ(Strip.top, View.bottom);
 
-  const std::string text =
+  const std::string Text =
       "  pull failed: Gr\xC3\xBC\xC3\x9F"
       "e \xE2\x82\xAC \"q\" \\";
-  surface.SetStatusText(text);
-  EXPECT_EQ(TextOf(surface.StripWindow()), text);
+  Surface.SetStatusText(Text);
+  EXPECT_EQ(TextOf(Surface.StripWindow()), Text);
 }
 
 TEST(WebView2SurfaceTest, WithoutTheLoaderCreationFailsLaterOnceAndSaysWhy) {
-  TParent parent;
-  TWebView2Surface surface(parent.Get(), {});
-  TListener listener;
-  surface.StartCreation("C:\\users\\nobody\\data", listener);
-  EXPECT_TRUE(listener.Created.empty()) << "never from inside StartCreation";
-  ASSERT_TRUE(PumpUntil([&] { return !listener.Created.empty(); }));
-  EXPECT_EQ(listener.Created, std::vector<bool>{false});
-  EXPECT_EQ(surface.CreationError(), "WebView2Loader.dll is missing next to win_test.exe");
+  TParent Parent;
+  TWebView2Surface Surface(Parent.Get(), {});
+  TListener Listener;
+  Surface.StartCreation("C:\\users\\nobody\\data", Listener);
+  EXPECT_TRUE(Listener.Created.empty()) << "never from inside StartCreation";
+  ASSERT_TRUE(PumpUntil([&] { return !Listener.Created.empty(); }));
+  EXPECT_EQ(Listener.Created, std::vector<bool>{false});
+  EXPECT_EQ(Surface.CreationError(), "WebView2Loader.dll is missing next to win_test.exe");
   // Nothing reaches a web view that does not exist, and nothing breaks.
-  surface.NavigateToHtml("<p>page</p>");
-  surface.ExecuteScript("window.hideError()");
-  surface.PostWebMessage("{}");
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
-  EXPECT_EQ(listener.Created.size(), 1u);
-  EXPECT_TRUE(listener.Messages.empty());
+  Surface.NavigateToHtml("<p>page</p>");
+  Surface.ExecuteScript("window.hideError()");
+  Surface.PostWebMessage("{}");
+  MSG Message;
+  while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
+  EXPECT_EQ(Listener.Created.size(), 1u);
+  EXPECT_TRUE(Listener.Messages.empty());
 }
 
 // The whole frame on this surface: the user is told why the window stays empty, in the strip
 // and in a box, and the strip no longer claims to be ready.
 TEST(WebView2SurfaceTest, TheFrameTellsTheUserWhyThePageCannotBeShown) {
-  TParent parent;
-  auto surface = std::make_unique<TWebView2Surface>(parent.Get(), nullptr);
-  TWebView2Surface* shown = surface.get();
-  auto queue = std::make_shared<TWinMainThreadQueue>();
-  std::vector<std::string> boxes;
-  TFramePlatform platform;
-  platform.Surface = std::move(surface);
-  platform.Queue = queue;
-  platform.UserDataFolder = [] { return std::string("C:\\users\\nobody\\data"); };
-  platform.LoadViewHtml = [] { return std::string("<p>page</p>"); };
-  platform.ShowErrorBox = [&](const std::string& AText) { boxes.push_back(AText); };
-  TTarnwickFrame frame(std::move(platform));
+  TParent Parent;
+  auto Surface = std::make_unique<TWebView2Surface>(Parent.Get(), nullptr);
+  TWebView2Surface* Shown = Surface.get();
+  auto Queue = std::make_shared<TWinMainThreadQueue>();
+  std::vector<std::string> Boxes;
+  TFramePlatform Platform;
+  Platform.Surface = std::move(Surface);
+  Platform.Queue = Queue;
+  Platform.UserDataFolder = [] { return std::string("C:\\users\\nobody\\data"); };
+  Platform.LoadViewHtml = [] { return std::string("<p>page</p>"); };
+  Platform.ShowErrorBox = [&](const std::string& AText) { Boxes.push_back(AText); };
+  TTarnwickFrame Frame(std::move(Platform));
 
   struct TContext final : ITarnwickContext {
     std::string WorkspacePath() const override { return "C:\\"; }
     std::string CliPath() const override { return "tw.exe"; }
   };
-  frame.SetContext(std::make_shared<TContext>());
-  frame.Activate();
-  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
-  const std::string reason = "WebView2Loader.dll is missing next to win_test.exe";
-  EXPECT_EQ(TextOf(shown->StripWindow()), WebViewFailedText(reason));
-  EXPECT_EQ(boxes, std::vector<std::string>{"The page cannot be shown: " + reason + "."});
-  queue->Shutdown();
+  Frame.SetContext(std::make_shared<TContext>());
+  Frame.Activate();
+  ASSERT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
+  const std::string Reason = "WebView2Loader.dll is missing next to win_test.exe";
+  EXPECT_EQ(TextOf(Shown->StripWindow()), WebViewFailedText(Reason));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The page cannot be shown: " + Reason + "."});
+  Queue->Shutdown();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "win/WindowCasts.h"
+
 namespace twdesktop {
 
 namespace {
@@ -29,7 +31,7 @@ TWinMainThreadQueue::TWinMainThreadQueue(TErrorSink AOnError)
   FShared->Window = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                       ::GetModuleHandleW(nullptr), nullptr);
   if (FShared->Window != nullptr) {
-    ::SetWindowLongPtrW(FShared->Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(FShared.get()));
+    SetWindowOwner(FShared->Window, FShared.get());
   }
 }
 
@@ -84,7 +86,7 @@ void TWinMainThreadQueue::RunBatch(TShared& AShared) {
 LRESULT CALLBACK TWinMainThreadQueue::WindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                                  LPARAM ALParam) {
   if (AMessage == kRunBatch) {
-    auto* Shared = reinterpret_cast<TShared*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+    auto* Shared = WindowOwner<TShared>(AWindow);
     if (Shared != nullptr) RunBatch(*Shared);
     return 0;
   }

@@ -36,64 +36,65 @@ void PumpAll() {
 
 // More closures than a thread's message queue could hold as separate messages.
 TEST(WinMainThreadQueueTest, ClosuresFromManyThreadsRunOnTheMainThreadInPostOrder) {
-  TWinMainThreadQueue queue;
-  const std::thread::id mainThread = std::this_thread::get_id();
+  TWinMainThreadQueue Queue;
+  const std::thread::id MainThread = std::this_thread::get_id();
   constexpr int kThreads = 4;
   constexpr int kPerThread = 5000;
 
-  std::mutex order;
-  int nextTicket = 0;
-  std::vector<int> ran;
-  bool offMainThread = false;
-  auto post = [&] {
-    std::lock_guard lock(order);
-    const int ticket = nextTicket++;
-    queue.Post([&, ticket] {
-      if (std::this_thread::get_id() != mainThread) offMainThread = true;
-      ran.push_back(ticket);
+  std::mutex Order;
+  int NextTicket = 0;
+  std::vector<int> Ran;
+  bool OffMainThread = false;
+  auto PostOne = [&] {
+    std::lock_guard Lock(Order);
+    const int Ticket = NextTicket++;
+    Queue.Post([&, Ticket] {
+      if (std::this_thread::get_id() != MainThread) OffMainThread = true;
+      Ran.push_back(Ticket);
     });
   };
-  std::vector<std::thread> posters;
-  for (int t = 0; t < kThreads; ++t) {
-    posters.emplace_back([&] {
-      for (int i = 0; i < kPerThread; ++i) post();
+  std::vector<std::thread> Posters;
+  Posters.reserve(kThreads);
+  for (int T = 0; T < kThreads; ++T) {
+    Posters.emplace_back([&] {
+      for (int I = 0; I < kPerThread; ++I) PostOne();
     });
   }
-  ASSERT_TRUE(PumpUntil([&] { return ran.size() == size_t{kThreads} * kPerThread; }))
-      << ran.size() << " ran";
-  for (auto& poster : posters) poster.join();
-  EXPECT_FALSE(offMainThread);
-  for (size_t i = 0; i < ran.size(); ++i) ASSERT_EQ(ran[i], static_cast<int>(i));
+  ASSERT_TRUE(PumpUntil([&] { return Ran.size() == size_t{kThreads} * kPerThread; }))
+      << Ran.size() << " ran";
+  for (auto& Poster : Posters) Poster.join();
+  EXPECT_FALSE(OffMainThread);
+  for (size_t I = 0; I < Ran.size(); ++I) ASSERT_EQ(Ran[I], static_cast<int>(I));
 }
 
 TEST(WinMainThreadQueueTest, PostNeverRunsTheClosureItself) {
-  TWinMainThreadQueue queue;
-  bool ran = false;
-  queue.Post([&] { ran = true; });
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(PumpUntil([&] { return ran; }));
+  TWinMainThreadQueue Queue;
+  bool Ran = false;
+  Queue.Post([&] { Ran = true; });
+  EXPECT_FALSE(Ran);
+  EXPECT_TRUE(PumpUntil([&] { return Ran; }));
 }
 
 TEST(WinMainThreadQueueTest, NothingRunsOnceShutDown) {
-  TWinMainThreadQueue queue;
-  int ran = 0;
-  queue.Post([&] { ++ran; });
-  queue.Shutdown();
-  queue.Post([&] { ++ran; });
-  std::thread late([&] { queue.Post([&] { ++ran; }); });
-  late.join();
+  TWinMainThreadQueue Queue;
+  int Ran = 0;
+  Queue.Post([&] { ++Ran; });
+  Queue.Shutdown();
+  Queue.Post([&] { ++Ran; });
+  std::thread Late([&] { Queue.Post([&] { ++Ran; }); });
+  Late.join();
   PumpAll();
-  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(Ran, 0);
 }
 
 TEST(WinMainThreadQueueTest, AnEscapedErrorIsReportedAndTheNextClosureStillRuns) {
-  std::vector<std::string> errors;
-  TWinMainThreadQueue queue([&](const std::string& AMessage) { errors.push_back(AMessage); });
-  bool after = false;
-  queue.Post([] { throw std::runtime_error("worker result could not be shown"); });
-  queue.Post([&] { after = true; });
-  ASSERT_TRUE(PumpUntil([&] { return after; }));
-  EXPECT_EQ(errors, std::vector<std::string>{"worker result could not be shown"});
+  std::vector<std::string> Errors;
+  TWinMainThreadQueue Queue([&](const std::string& AMessage) { Errors.push_back(AMessage); });
+  bool After = false;
+  Queue.Post([] { throw std::runtime_error("worker result could not be shown"); });
+  Queue.Post([&] { After = true; });
+  ASSERT_TRUE(PumpUntil([&] { return After; }));
+  EXPECT_EQ(Errors, std::vector<std::string>{"worker result could not be shown"});
 }
 
 }  // namespace

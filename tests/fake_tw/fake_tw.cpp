@@ -249,7 +249,8 @@ bool Matches(const rapidjson::Value& ARule, const std::string& ALine) {
 #ifdef _WIN32
 // The stand-in started again with only a sleep to do, as a child that outlives this run.
 // Attached, it inherits stdout and stderr (the pipe), as git under a real CLI does; detached,
-// it inherits nothing.
+// it inherits nothing. Its standard handles are named either way: left unnamed, wine hands a
+// child its parent's (the pipe) even without inheritance, and the run would last as long.
 void StartSleeper(int64_t AMs, bool AAttached) {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
@@ -264,8 +265,8 @@ void StartSleeper(int64_t AMs, bool AAttached) {
   std::wstring line = L"\"" + self + L"\" --fake-tw-sleep " + std::to_wstring(AMs);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
   if (AAttached) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);

@@ -1,0 +1,134 @@
+#include "win/AutoRefresh.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/FrameTestKitForWin.h"
+
+namespace twdesktop {
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = TWinAutoRefresh::TClock;
+
+template <typename Predicate>
+bool PumpUntil(Predicate APredicate) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!APredicate()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    MSG Message;
+    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
+    ::Sleep(1);
+  }
+  return true;
+}
+
+// Pumps the messages of a while in which nothing is due to happen.
+void PumpFor(std::chrono::milliseconds AWhile) {
+  const auto End = std::chrono::steady_clock::now() + AWhile;
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= End; });
+}
+
+// The window's activation as the throttle reads it, on a clock the test moves: a return after
+// a second away asks for one refresh, the window's first showing or a glance away for none, and
+// with the switch off nothing asks.
+TEST(WinAutoRefreshTest, TheWindowBackInFrontAfterASecondAwayRefreshesTheShownWorkspace) {
+  auto Now = std::make_shared<TClock::time_point>(TClock::time_point{} + 100s);
+  int Refreshes = 0;
+  const auto Refresh = [&] {
+    ++Refreshes;
+    return true;
+  };
+  TWinAutoRefresh Auto(Refresh, "C:\\ws", true, [Now] { return *Now; });
+  const auto AwayFor = [&](TClock::duration AAway) {
+    Auto.WindowActivated(false);
+    *Now += AAway;
+    Auto.WindowActivated(true);
+    // What a return asks for settles for a moment first.
+    *Now += TRefreshThrottle::kSettle;
+  };
+
+  Auto.WindowActivated(true);
+  PumpFor(700ms);
+  EXPECT_EQ(Refreshes, 0) << "the first showing loads the page anyway";
+  AwayFor(300ms);
+  PumpFor(700ms);
+  EXPECT_EQ(Refreshes, 0) << "a glance away";
+  AwayFor(2s);
+  ASSERT_TRUE(PumpUntil([&] { return Refreshes == 1; }));
+
+  Auto.SetOn(false);
+  *Now += 10s;
+  AwayFor(5s);
+  PumpFor(700ms);
+  EXPECT_EQ(Refreshes, 1) << "switched off";
+  Auto.SetOn(true);
+  *Now += 10s;
+  AwayFor(5s);
+  EXPECT_TRUE(PumpUntil([&] { return Refreshes == 2; }));
+}
+
+std::string Scenario() {
+  return R"({"rules":[{"args":"workspace list --json","output":"{\"workspaces\":[]}\n"},)"
+         R"({"prefix":"workspace status","output":"{\"nodes\":[{\"id\":\"app\",\"root\":true}]}\n"}],)"
+         R"("default":{"output":"ok\n"}})";
+}
+
+size_t StatusRuns(const testkit::TFakeCli& ACli) {
+  size_t Count = 0;
+  for (const auto& Args : ACli.RunArgs()) {
+    if (Args.size() >= 2 && Args[0] == "workspace" && Args[1] == "status") ++Count;
+  }
+  return Count;
+}
+
+// The real frame behind it: the refresh goes through TTarnwickFrame::RefreshShownIfIdle and
+// reads the shown workspace's status with the CLI; the graph shown says which repository to
+// watch, and a file saved in it asks for the next read.
+TEST(WinAutoRefreshTest, TheFrameReadsTheShownWorkspaceAgainOnReturnAndOnAChangedFile) {
+  testkit::TFakeCli Cli;
+  Cli.SetScenario(Scenario());
+  const std::filesystem::path Repository = std::filesystem::path(Cli.WorkspacePath()) / "app";
+  std::filesystem::create_directories(Repository / ".git");
+
+  testkit::TFrameHarness Frame(Cli);
+  // The test's clock lies a minute back, so that the real one may take over later with the
+  // refresh made on the test's clock long past.
+  auto Now = std::make_shared<TClock::time_point>(TClock::now() - 1min);
+  bool RealClock = false;
+  TWinAutoRefresh Auto([&] { return Frame.Frame->RefreshShownIfIdle(); }, Cli.WorkspacePath(), true,
+                       [&, Now] { return RealClock ? TClock::now() : *Now; });
+  Frame.Frame->SetOnGraphShown(
+      [&](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {
+        Auto.GraphShown(AFolder, AStatusJson);
+      });
+  Frame.Send(R"({"action":"refresh-status"})");
+  Frame.Settle();
+  const size_t Before = StatusRuns(Cli);
+  ASSERT_GE(Before, 1u);
+  EXPECT_EQ(Auto.WatchCount(), 1u) << "the repository, its .git inside it";
+
+  Auto.WindowActivated(false);
+  *Now += 2s;
+  Auto.WindowActivated(true);
+  *Now += TRefreshThrottle::kSettle;
+  ASSERT_TRUE(PumpUntil([&] { return !Frame.Frame->Operations().Empty(); }));
+  Frame.Settle();
+  EXPECT_EQ(StatusRuns(Cli), Before + 1);
+  EXPECT_EQ(Cli.RunArgs().back(), (std::vector<std::string>{"workspace", "status", "--json"}));
+
+  RealClock = true;
+  std::ofstream(Repository / "main.c") << "int main() {}\n";
+  ASSERT_TRUE(PumpUntil([&] { return !Frame.Frame->Operations().Empty(); }));
+  Frame.Settle();
+  EXPECT_EQ(StatusRuns(Cli), Before + 2);
+}
+
+}  // namespace
+}  // namespace twdesktop
