@@ -351,7 +351,7 @@ class TFrameHarness {
 inline std::optional<std::string> ReadLiteral(std::string_view AText, size_t& APos) {
   if (APos >= AText.size() || AText[APos] != '"') return std::nullopt;
   size_t End = APos + 1;
-  while (End < AText.size() && AText[End] != '"') End += AText[End] == '\\' ? 2 : 1;
+  while (End < AText.size() && AText[End] != '"') End += AText[End] == '\\' ? 2U : 1U;
   if (End >= AText.size()) return std::nullopt;
   const std::string Literal(AText.substr(APos, End + 1 - APos));
   rapidjson::Document Doc;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "win/FrameTestKitForWin.h"
+#include "view/FrameTestKit.h"
 
 namespace twdesktop {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "shell/PathRules.h"
 #include "view/TarnwickFrame.h"
-#include "win/FrameTestKitForWin.h"
+#include "view/FrameTestKit.h"
 #include "win/WideText.h"
 
 namespace twdesktop {
