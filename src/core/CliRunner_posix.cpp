@@ -3,13 +3,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -150,6 +154,39 @@ std::string ProgramPathFromHere(const std::string& APath) {
   return here + "/" + APath;
 }
 
+// A bare name is looked up on the PATH, in its absolute folders only. An empty or relative
+// entry ("", ".") would find the program in the working folder: a workspace cloned from a
+// repository, where anyone could have committed a "tw". Nothing when no folder has it.
+std::optional<std::string> ProgramOnPath(const std::string& AName) {
+  const char* Path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read, never set here
+  std::string Folders;
+  if (Path != nullptr) {
+    Folders = Path;
+  } else {
+    // No PATH at all: the system's own default, as the C library would use.
+    Folders.resize(::confstr(_CS_PATH, nullptr, 0));
+    if (!Folders.empty()) {
+      (void)::confstr(_CS_PATH, Folders.data(), Folders.size());
+      Folders.resize(Folders.size() - 1);
+    }
+  }
+  size_t Start = 0;
+  while (Start <= Folders.size()) {
+    size_t End = Folders.find(':', Start);
+    if (End == std::string::npos) End = Folders.size();
+    const std::string Folder = Folders.substr(Start, End - Start);
+    Start = End + 1;
+    if (Folder.empty() || Folder.front() != '/') continue;
+    const std::string Candidate = Folder + (Folder.back() == '/' ? "" : "/") + AName;
+    struct stat Info {};
+    if (::stat(Candidate.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) &&
+        ::access(Candidate.c_str(), X_OK) == 0) {
+      return Candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 bool HasNul(std::string_view AText) {
   return AText.find('\0') != std::string_view::npos;
 }
@@ -171,7 +208,10 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
     return Outcome;
   }
 
-  const std::string Program = ProgramPathFromHere(FExePath);
+  const std::optional<std::string> Program = FExePath.find('/') == std::string::npos
+                                                 ? ProgramOnPath(FExePath)
+                                                 : ProgramPathFromHere(FExePath);
+  if (!Program) return Outcome;
   std::vector<char*> Argv;
   Argv.reserve(ARequest.Args.size() + 2);
   Argv.push_back(const_cast<char*>(FExePath.c_str()));
@@ -216,12 +256,11 @@ TCliOutcome TCliRunner::Execute(const TCliRequest& ARequest) {
     return Outcome;
   }
 
-  // posix_spawnp looks a bare name up on PATH and takes a name with a slash as a path. Its
-  // result also covers the child's side: a missing working folder or a program that cannot
-  // be executed is reported here, not as output.
+  // The result also covers the child's side: a missing working folder or a program that
+  // cannot be executed is reported here, not as output.
   pid_t Pid = -1;
-  if (::posix_spawnp(&Pid, Program.c_str(), Actions.Get(), Attributes.Get(), Argv.data(),
-                     environ) != 0) {
+  if (::posix_spawn(&Pid, Program->c_str(), Actions.Get(), Attributes.Get(), Argv.data(),
+                    environ) != 0) {
     return Outcome;
   }
   TChildProcess Child(Pid, ReadEnd, ARequest.Stopper);

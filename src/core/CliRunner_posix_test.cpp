@@ -38,6 +38,35 @@ TEST_F(CliRunnerTest, StartsTheProgramHoweverItIsNamed) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+// A bare name is found in the PATH's absolute folders alone. An empty or "." entry means the
+// working folder: a workspace cloned from a repository, which must not supply the program.
+TEST_F(CliRunnerTest, ABareNameIsNeverTakenFromTheWorkingFolder) {
+  Scenario(R"({"rules": [{"args": "--version", "output": "tw 1.0\n"}]})");
+  CopyStandIn(FWork / "tw");
+  const fs::path Folder = FRoot / "on path";
+  CopyStandIn(Folder / "tw");
+  const fs::path Here = fs::current_path();
+  fs::current_path(FWork);
+  const struct {
+    std::string Path;
+    bool Runs;
+  } Cases[] = {{".", false},
+               {":", false},
+               {"", false},
+               {fs::relative(Folder, FWork).string(), false},  // a relative entry
+               {Folder.string() + ":.", true}};
+  for (const auto& Case : Cases) {
+    const std::string& Path = Case.Path;
+    SCOPED_TRACE(Path);
+    const TScopedEnv SearchPath("PATH", Path);
+    std::string Output;
+    EXPECT_EQ(TCliRunner("tw", FWork.string()).Run({"--version"}, Output), Case.Runs);
+    EXPECT_EQ(Output, Case.Runs ? "tw 1.0\n" : "");
+  }
+  fs::current_path(Here);
+  EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_F(CliRunnerTest, ChildHasNoStandardInputAndStartsWithDefaultSignals) {
   Scenario(R"({"default": {"stdin_report": true, "signal_report": true}})");
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "shell/PathRules.h"
-#include "view/TarnwickFrame.h"
 #include "view/FrameTestKit.h"
+#include "view/TarnwickFrame.h"
 #include "win/WideText.h"
 
 namespace twdesktop {
