@@ -302,7 +302,12 @@ class TruthfulOutcomesTest(unittest.TestCase):
             # ... and the user still reads why the pull failed, once it has landed.
             time.sleep(2)
             self.assertEqual(app.status(), expected)
-            app.screenshot("failed-pull.png")
+            # The picture once the page shows it too: the reloaded graph's cards, and the red
+            # offer to see what happened beside the page's log line.
+            path = app.wait_painted("failed-pull.png", lambda path: app.colour_pixels(
+                path, (188, 48, 712, 450), "#10b981") >= 8 and app.colour_pixels(
+                path, (188, 505, 712, 27), "#ef4444") >= 8)
+            print(f"\nscreenshot of the failed pull: {path}", file=sys.stderr)
 
     def test_a_failed_commit_or_clone_and_a_refused_sign_in_say_so(self):
         """Each ends on a text that says it failed and why, which the refresh after it leaves
