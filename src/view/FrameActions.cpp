@@ -145,6 +145,14 @@ TOperation MakeOperation(EOperationKind AKind, std::string AWorkspaceId, std::st
 
 }  // namespace
 
+TFrameActions::TResult TFrameActions::ReadStatus(const TWorker& AWorker, const TCliArgs& AArgs) {
+  TResult R;
+  R.Outcome = AWorker.Run(AArgs);
+  R.Text = ExtractJson(R.Outcome.Output);
+  if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
+  return R;
+}
+
 TCliOutcome TFrameActions::TWorker::Run(TCliArgs AArgs, TProgressCallback AOnProgress) const {
   return Cli->Execute({std::move(AArgs), WorkDir, std::move(AOnProgress), Stopper});
 }
@@ -314,13 +322,7 @@ void TFrameActions::ReadStartStatusAhead() {
   TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) {
-        TResult R;
-        R.Outcome = AWorker.Run(Args);
-        R.Text = ExtractJson(R.Outcome.Output);
-        if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
-        return R;
-      },
+      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatus(AWorker, Args); },
       [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
         if (!ASelf.FReadAhead) return;
         if (!ASelf.FReadAhead->Asked) {
@@ -349,13 +351,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId, bool AByIts
   TOperation Op = MakeOperation(EOperationKind::Status, AWorkspaceId, Line);
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) {
-        TResult R;
-        R.Outcome = AWorker.Run(Args);
-        R.Text = ExtractJson(R.Outcome.Output);
-        if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
-        return R;
-      },
+      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatus(AWorker, Args); },
       [AByItself](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
         ASelf.ShowStatusRead(AOp, R, AByItself);
         ASelf.StartWaitingSweep();
@@ -408,12 +404,7 @@ void TFrameActions::ReadStartFolderQuietly() {
   TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) {
-        TResult R;
-        R.Outcome = AWorker.Run(Args);
-        R.Text = ExtractJson(R.Outcome.Output);
-        return R;
-      },
+      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatus(AWorker, Args); },
       [](TFrameActions& ASelf, const TOperation&, TResult& R) {
         if (R.Text.empty()) return;
         ASelf.FStartFolderHeldNothing = false;

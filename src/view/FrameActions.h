@@ -98,6 +98,8 @@ class TFrameActions {
     std::map<std::string, std::string> Paths;
   };
   using TWork = std::function<TResult(const TWorker&)>;
+  // A status read on the worker: the document, and the page's script for it.
+  static TResult ReadStatus(const TWorker& AWorker, const TCliArgs& AArgs);
   using TDone = std::function<void(TFrameActions&, const TOperation&, TResult&)>;
 
   // Adds the operation to the table, runs AWork on a worker in AWorkDir (empty: the runner's

@@ -10,24 +10,15 @@
 #include <vector>
 
 #include "view/FrameTestKit.h"
+#include "win/MessagePumpTestKit.h"
 
 namespace twdesktop {
 namespace {
 
+using testkit::PumpUntil;
+
 using namespace std::chrono_literals;
 using TClock = TWinAutoRefresh::TClock;
-
-template <typename Predicate>
-bool PumpUntil(Predicate APredicate) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    MSG Message;
-    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
-    ::Sleep(1);
-  }
-  return true;
-}
 
 // Pumps the messages of a while in which nothing is due to happen.
 void PumpFor(std::chrono::milliseconds AWhile) {

@@ -12,6 +12,7 @@
 #include "view/FrameTexts.h"
 #include "view/TarnwickFrame.h"
 #include "win/FakeWebView2Loader.h"
+#include "win/MessagePumpTestKit.h"
 #include "win/WebView2Surface.h"
 #include "win/WideText.h"
 #include "win/WinMainThreadQueue.h"
@@ -19,23 +20,8 @@
 namespace twdesktop {
 namespace {
 
-template <typename Predicate>
-bool PumpUntil(Predicate APredicate) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    MSG Message;
-    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
-    ::Sleep(1);
-  }
-  return true;
-}
-
-// Runs what is queued now, nothing more.
-void PumpPending() {
-  MSG Message;
-  while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
-}
+using testkit::PumpPending;
+using testkit::PumpUntil;
 
 TFakeWebView2Record Seen() {
   TFakeWebView2Record Record{};

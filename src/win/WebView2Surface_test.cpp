@@ -10,26 +10,17 @@
 
 #include "view/FrameTexts.h"
 #include "view/TarnwickFrame.h"
+#include "win/MessagePumpTestKit.h"
 #include "win/WideText.h"
 #include "win/WinMainThreadQueue.h"
 
 namespace twdesktop {
 namespace {
 
+using testkit::PumpUntil;
+
 // No WebView2Loader.dll is built beside the tests, so every creation here takes the path a user
 // without the loader sees.
-
-template <typename Predicate>
-bool PumpUntil(Predicate APredicate) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    MSG Message;
-    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
-    ::Sleep(1);
-  }
-  return true;
-}
 
 std::string TextOf(HWND AWindow) {
   std::wstring Text(512, L'\0');

@@ -9,27 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "win/MessagePumpTestKit.h"
+
 namespace twdesktop {
 namespace {
 
-// Dispatches this thread's messages, as the program's loop does, until APredicate holds or a
-// generous time has passed.
-template <typename Predicate>
-bool PumpUntil(Predicate APredicate) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    MSG Message;
-    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
-    ::Sleep(1);
-  }
-  return true;
-}
+using testkit::PumpUntil;
 
 void PumpAll() {
   for (int Round = 0; Round < 20; ++Round) {
-    MSG Message;
-    while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&Message);
+    testkit::PumpPending();
     ::Sleep(5);
   }
 }
