@@ -174,10 +174,11 @@ std::optional<std::string> ProgramOnPath(const std::string& AName) {
   while (Start <= Folders.size()) {
     size_t End = Folders.find(':', Start);
     if (End == std::string::npos) End = Folders.size();
-    const std::string Folder = Folders.substr(Start, End - Start);
+    std::string Candidate = Folders.substr(Start, End - Start);
     Start = End + 1;
-    if (Folder.empty() || Folder.front() != '/') continue;
-    const std::string Candidate = Folder + (Folder.back() == '/' ? "" : "/") + AName;
+    if (Candidate.empty() || Candidate.front() != '/') continue;
+    if (Candidate.back() != '/') Candidate += '/';
+    Candidate += AName;
     struct stat Info {};
     if (::stat(Candidate.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) &&
         ::access(Candidate.c_str(), X_OK) == 0) {
