@@ -15,7 +15,9 @@ and two CLI runs. Both print CLOCK_MONOTONIC, the clock of time.monotonic().
 To tell the page's share from the host's, a third program runs beside them: the bare window
 showing twdesktop's own page (startup-bare --page), answered with the same status document,
 without the host. twdesktop over it is what the host costs; it over the bare window is what the
-page costs. The goal is twdesktop over the bare window.
+page costs. The goal is twdesktop over the bare window. On a machine without a GPU device
+twdesktop, and the bare window with its page, paint on the CPU (src/gtk/Workarounds.h); the bare
+window with the static page keeps WebKit's own choice, the yardstick as WebKit comes.
 
 The programs take turns (the order rotates with each run) so that a change of load on the
 machine hits them alike; the first run of each starts with an empty cache folder. Every run

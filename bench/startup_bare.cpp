@@ -11,7 +11,8 @@
 // shows FILE instead (the application's own page), gives it the host object the application's
 // page talks to, and answers its first message with window.loadGraph(DOCUMENT): the same page
 // and graph without the application's host, so that the start-up benchmark can tell what the
-// page costs from what the host around it costs.
+// page costs from what the host around it costs. It paints the way twdesktop does (on the CPU
+// where there is no GPU, see gtk/Workarounds.h); the bare page keeps WebKit's own choice.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "gtk/Workarounds.h"
 
 namespace {
 
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
     (void)std::fputs("usage: startup-bare [--page FILE DOCUMENT]\n", stderr);
     return 2;
   }
+  if (ownPage) twdesktop::workaround::PaintOnTheCpuWithoutAGpu();
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 900, 560);

@@ -1,6 +1,7 @@
 #include "gtk/Workarounds.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace twdesktop::workaround {
 
@@ -29,6 +30,30 @@ void KeepOuterMinimumSize(GtkWidget* AWindow, int AMinOuterWidth, int AMinOuterH
   AFrameWidth = FrameWidth;
   AFrameHeight = FrameHeight;
   SetMinimumClientSize(AWindow, AMinOuterWidth - FrameWidth, AMinOuterHeight - FrameHeight);
+}
+
+namespace {
+
+bool HasRenderNode(const char* ADriFolder) {
+  GDir* Folder = g_dir_open(ADriFolder, 0, nullptr);
+  if (Folder == nullptr) return false;
+  bool Found = false;
+  while (const gchar* Name = g_dir_read_name(Folder)) {
+    if (std::string_view(Name).rfind("renderD", 0) == 0) {
+      Found = true;
+      break;
+    }
+  }
+  g_dir_close(Folder);
+  return Found;
+}
+
+}  // namespace
+
+void PaintOnTheCpuWithoutAGpu(const char* ADriFolder) {
+  if (HasRenderNode(ADriFolder)) return;
+  // Not overwritten: a user's own setting, either way, stands.
+  (void)g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 }  // namespace twdesktop::workaround

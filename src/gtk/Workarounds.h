@@ -23,4 +23,14 @@ void KeepOuterMinimumSize(GtkWidget* AWindow, int AMinOuterWidth, int AMinOuterH
 // The client-area limit itself, as X11 hints.
 void SetMinimumClientSize(GtkWidget* AWindow, int AWidth, int AHeight);
 
+// Without a GPU (no DRM render node: a virtual machine, a remote X session, Xvfb), Mesa's
+// software rasterizer stands in for one, and WebKit's GPU painting then has LLVM compile every
+// new shader while the page starts: that costs more than Skia painting the page on the CPU
+// (bench/startup.py's set-up, median of 15: first graph 541 ms on the software GPU, 439 ms on
+// the CPU). So WebKit is asked to paint on the CPU when ADriFolder holds no render node. A
+// machine with one keeps WebKit's own choice, and so does a user who set the variable. Call
+// before the first web view starts its web process, which inherits the environment, and before
+// any thread exists. Remove when WebKitGTK makes this choice itself for software rendering.
+void PaintOnTheCpuWithoutAGpu(const char* ADriFolder = "/dev/dri");
+
 }  // namespace twdesktop::workaround

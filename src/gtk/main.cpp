@@ -5,6 +5,7 @@
 
 #include "gtk/AllocatorSettings.h"
 #include "gtk/HostForm.h"
+#include "gtk/Workarounds.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   }
   // Before any thread exists: a large diff or graph must not leave its size resident for good.
   twdesktop::ReturnLargeBlocksToTheSystem();
+  twdesktop::workaround::PaintOnTheCpuWithoutAGpu();
 
   gtk_init(nullptr, nullptr);
   g_set_prgname("twdesktop");
