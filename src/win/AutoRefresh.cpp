@@ -75,7 +75,7 @@ void TWinAutoRefresh::SetOn(bool AOn) {
 
 void TWinAutoRefresh::GraphShown(const std::optional<std::string>& AFolder,
                                  const std::string& AStatusJson) {
-  FWanted = AFolder ? WatchFolders(AFolder->empty() ? FStartFolder : *AFolder, AStatusJson)
+  FWanted = AFolder ? RepositoryTrees(AFolder->empty() ? FStartFolder : *AFolder, AStatusJson)
                     : std::vector<std::string>();
   if (FOn) Watch();
 }
