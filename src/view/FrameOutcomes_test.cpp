@@ -240,8 +240,9 @@ TEST(ShownWorkspaceTest, TheStartFoldersRowActsInTheStartFolderWhateverTheCliSay
               Case.ListGivesStartPath
                   ? "  beacon is not cloned on this computer: clone it first, or open the app in "
                     "its folder."
-                  : "  beacon: tw does not say where it is cloned on this computer: open the app "
-                    "in its folder.");
+                  : "  beacon: " + std::string(kCliFileName) +
+                        " does not say where it is cloned on this computer: open the app in its "
+                        "folder.");
   }
 }
 
