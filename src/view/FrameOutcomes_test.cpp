@@ -19,6 +19,14 @@ using TTexts = std::vector<std::string>;
 
 constexpr const char* kStatusDocument = R"({"nodes":[{"id":"root"}]})";
 
+// A pull that hangs with a child holding its output open, as git does under tw; every status
+// read answers at once.
+std::string HangingPull() {
+  return R"({"rules":[{"args":"workspace update","child_sleep_ms":30000,"output":"pulling\n",)"
+         R"("chunks":[{"delay_ms":30000,"text":"late\n"}]}],"default":{"output":)" +
+         Quoted(kStatusDocument) + "}}";
+}
+
 bool Has(const TTexts& ATexts, const std::string& AText) {
   return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
 }
@@ -322,10 +330,7 @@ TEST(ShownWorkspaceTest, AGraphThatArrivesAfterTheUserMovedOnIsNotShown) {
 // sees what state the repositories are in. Cancelling what has ended does nothing.
 TEST(CancelTest, StopsTheRunningChangeAndRefreshes) {
   TFakeCli Cli;
-  Cli.SetScenario(R"({"rules":[{"args":"workspace update","child_sleep_ms":30000,)"
-                  R"("output":"pulling\n","chunks":[{"delay_ms":30000,"text":"late\n"}]}],)"
-                  R"("default":{"output":)" +
-                  Quoted(kStatusDocument) + "}}");
+  Cli.SetScenario(HangingPull());
   TFrameHarness Frame(Cli);
   Frame.Send(R"({"action":"pull-all"})");
   ASSERT_EQ(Frame.Frame->Operations().All().size(), 1u);
@@ -424,10 +429,7 @@ TEST(CancelTest, ACardActionAStatusReadAndTheSweepCanBeCancelledToo) {
 // the page still sends while the window waits for the CLI to end starts nothing.
 TEST(ClosingTest, AfterStopAllNothingNewStarts) {
   TFakeCli Cli;
-  Cli.SetScenario(R"({"rules":[{"args":"workspace update","child_sleep_ms":30000,)"
-                  R"("output":"pulling\n","chunks":[{"delay_ms":30000,"text":"late\n"}]}],)"
-                  R"("default":{"output":)" +
-                  Quoted(kStatusDocument) + "}}");
+  Cli.SetScenario(HangingPull());
   TFrameHarness Frame(Cli);
   Frame.Send(R"({"action":"pull-all"})");
   // The pull runs: its command line is in the stand-in's log.

@@ -13,6 +13,7 @@
 #include "view/TarnwickFrame.h"
 #include "win/FakeWebView2Loader.h"
 #include "win/MessagePumpTestKit.h"
+#include "win/SurfaceTestKit.h"
 #include "win/WebView2Surface.h"
 #include "win/WideText.h"
 #include "win/WinMainThreadQueue.h"
@@ -22,43 +23,15 @@ namespace {
 
 using testkit::PumpPending;
 using testkit::PumpUntil;
+using testkit::TextOf;
+using testkit::TListener;
+using testkit::TParent;
 
 TFakeWebView2Record Seen() {
   TFakeWebView2Record Record{};
   FakeWebView2Read(&Record);
   return Record;
 }
-
-std::string TextOf(HWND AWindow) {
-  std::wstring Text(512, L'\0');
-  Text.resize(static_cast<size_t>(::GetWindowTextW(AWindow, Text.data(), 512)));
-  return Utf8FromWide(Text);
-}
-
-class TParent {
- public:
-  TParent()
-      : FWindow(::CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600,
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
-  TParent(const TParent&) = delete;
-  TParent& operator=(const TParent&) = delete;
-  ~TParent() { ::DestroyWindow(FWindow); }
-  HWND Get() const { return FWindow; }
-
- private:
-  HWND FWindow;
-};
-
-struct TListener final : IWebSurfaceListener {
-  std::vector<bool> Created;
-  std::vector<std::optional<std::string>> Messages;
-  int Ended = 0;
-  void WebViewCreated(bool ASucceeded) override { Created.push_back(ASucceeded); }
-  void WebMessageReceived(const std::optional<std::string>& AText) override {
-    Messages.push_back(AText);
-  }
-  void WebProcessEnded() override { ++Ended; }
-};
 
 // A surface whose web view exists, on the stand-in runtime.
 class WebView2SurfaceLoaderTest : public testing::Test {

@@ -11,6 +11,7 @@
 #include "view/FrameTexts.h"
 #include "view/TarnwickFrame.h"
 #include "win/MessagePumpTestKit.h"
+#include "win/SurfaceTestKit.h"
 #include "win/WideText.h"
 #include "win/WinMainThreadQueue.h"
 
@@ -18,39 +19,12 @@ namespace twdesktop {
 namespace {
 
 using testkit::PumpUntil;
+using testkit::TextOf;
+using testkit::TListener;
+using testkit::TParent;
 
 // No WebView2Loader.dll is built beside the tests, so every creation here takes the path a user
 // without the loader sees.
-
-std::string TextOf(HWND AWindow) {
-  std::wstring Text(512, L'\0');
-  Text.resize(static_cast<size_t>(::GetWindowTextW(AWindow, Text.data(), 512)));
-  return Utf8FromWide(Text);
-}
-
-class TParent {
- public:
-  TParent() {
-    FWindow = ::CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600,
-                                nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  }
-  TParent(const TParent&) = delete;
-  TParent& operator=(const TParent&) = delete;
-  ~TParent() { ::DestroyWindow(FWindow); }
-  HWND Get() const { return FWindow; }
-
- private:
-  HWND FWindow;
-};
-
-struct TListener final : IWebSurfaceListener {
-  std::vector<bool> Created;
-  std::vector<std::optional<std::string>> Messages;
-  void WebViewCreated(bool ASucceeded) override { Created.push_back(ASucceeded); }
-  void WebMessageReceived(const std::optional<std::string>& AText) override {
-    Messages.push_back(AText);
-  }
-};
 
 TEST(WebView2SurfaceTest, StartsReadyAndLaysOutTheStripBelowTheView) {
   TParent Parent;
