@@ -96,14 +96,23 @@ int64_t ProcessId() {
   return ::GetCurrentProcessId();
 }
 
-// FILE_APPEND_DATA alone makes every write land at the end, as O_APPEND does.
+// Opening for append is not one step everywhere (wine seeks to the end, then writes), so runs
+// side by side could write over each other's lines: the seek and the write happen under a lock
+// of the whole file.
 void AppendLine(const std::string& APath, const std::string& ALine) {
   const HANDLE file =
-      ::CreateFileW(Wide(APath).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(Wide(APath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED whole{};
+  const bool locked =
+      ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != FALSE;
+  LARGE_INTEGER none{};
   DWORD n = 0;
-  ::WriteFile(file, ALine.data(), static_cast<DWORD>(ALine.size()), &n, nullptr);
+  if (::SetFilePointerEx(file, none, nullptr, FILE_END)) {
+    (void)::WriteFile(file, ALine.data(), static_cast<DWORD>(ALine.size()), &n, nullptr);
+  }
+  if (locked) (void)::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   ::CloseHandle(file);
 }
 #else
