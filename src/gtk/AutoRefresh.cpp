@@ -59,15 +59,8 @@ void TAutoRefresh::GraphShown(const std::optional<std::string>& AFolder,
   Schedule();
 }
 
-bool TAutoRefresh::StatusReadRuns() const {
-  const std::vector<TOperation>& All = FFrame.Operations().All();
-  return std::any_of(All.begin(), All.end(), [](const TOperation& AOp) {
-    return AOp.Kind == EOperationKind::Status || AOp.Kind == EOperationKind::Sweep;
-  });
-}
-
 void TAutoRefresh::FilesChanged(EWatchedKind AKind, std::string_view AName) {
-  if (!FOn || !ChangeCounts(AKind, AName, StatusReadRuns())) return;
+  if (!FOn || !ChangeCounts(AKind, AName, FFrame.Operations().ReadsAnyStatus())) return;
   const auto At = Now();
   FReadStarts.Look(FFrame.Operations(), At);
   FThrottle.FilesChanged(At);

@@ -38,7 +38,6 @@ class TAutoRefresh {
 
  private:
   void FilesChanged(EWatchedKind AKind, std::string_view AName);
-  bool StatusReadRuns() const;
   void Schedule();
   void Fire();
   static gboolean OnFocusIn(GtkWidget* AWindow, GdkEventFocus* AEvent, gpointer ASelf);

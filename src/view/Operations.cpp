@@ -73,6 +73,12 @@ bool TOperationTable::ReadsStatusOf(std::string_view AWorkspaceId) const {
   });
 }
 
+bool TOperationTable::ReadsAnyStatus() const {
+  return std::any_of(FOperations.begin(), FOperations.end(), [](const TOperation& AOp) {
+    return AOp.Kind == EOperationKind::Status || AOp.Kind == EOperationKind::Sweep;
+  });
+}
+
 bool TOperationTable::HasChanges() const {
   return std::any_of(FOperations.begin(), FOperations.end(),
                      [](const TOperation& AOp) { return IsChange(AOp.Kind); });

@@ -47,6 +47,8 @@ class TOperationTable {
   const TOperation* ChangeIn(std::string_view AWorkspaceId) const;
   // Whether a status read of that workspace runs.
   bool ReadsStatusOf(std::string_view AWorkspaceId) const;
+  // Whether any workspace's status is being read, by a read or by the sidebar's sweep.
+  bool ReadsAnyStatus() const;
   bool HasChanges() const;
 
   const std::vector<TOperation>& All() const { return FOperations; }

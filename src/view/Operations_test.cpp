@@ -41,6 +41,19 @@ TEST(OperationTableTest, OnlyAChangeOfTheSameWorkspaceCounts) {
   EXPECT_EQ(Table.ChangeIn("a"), nullptr);
 }
 
+// A sweep reads every workspace's status, so it counts as a read as much as a single one does.
+TEST(OperationTableTest, AStatusReadOrTheSweepIsAReadOfSomeStatus) {
+  TOperationTable Table;
+  Table.Add(Op(EOperationKind::Pull, "a"));
+  EXPECT_FALSE(Table.ReadsAnyStatus());
+  for (const EOperationKind Kind : {EOperationKind::Status, EOperationKind::Sweep}) {
+    const uint64_t Read = Table.Add(Op(Kind, "b"));
+    EXPECT_TRUE(Table.ReadsAnyStatus()) << static_cast<int>(Kind);
+    Table.Remove(Read);
+  }
+  EXPECT_FALSE(Table.ReadsAnyStatus());
+}
+
 // Ids are never handed out twice, so a Cancel for an action that ended cannot reach a newer one;
 // every entry has its own stopper; the page hears of every change to the table.
 TEST(OperationTableTest, IdsAreNotReusedAndEachEntryStopsOnItsOwn) {
