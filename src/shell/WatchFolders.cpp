@@ -157,6 +157,26 @@ bool ChangeCounts(EWatchedKind AKind, std::string_view AName, bool AStatusReadRu
   return !EndsWith(AName, ".lock");
 }
 
+std::optional<TTreeChange> ChangeInTree(std::string_view ARelativePath) {
+  TTreeChange Change;
+  while (!ARelativePath.empty()) {
+    const size_t Separator = ARelativePath.find_first_of("/\\");
+    const std::string_view Name = ARelativePath.substr(0, Separator);
+    if (Separator == std::string_view::npos) {
+      if (Change.Kind == EWatchedKind::Tree && Name == ".git")
+        return TTreeChange{EWatchedKind::Git, {}};
+      Change.Name = Name;
+      return Change;
+    }
+    ARelativePath.remove_prefix(Separator + 1);
+    if (Name.empty()) continue;
+    const std::optional<EWatchedKind> Kind = SubfolderKind(Change.Kind, Name);
+    if (!Kind) return std::nullopt;
+    Change.Kind = *Kind;
+  }
+  return Change;
+}
+
 size_t WatchBudget(std::optional<uint64_t> AMaxUserWatches) {
   const uint64_t Share = AMaxUserWatches.value_or(kAssumedMaxUserWatches) / kWatchShare;
   return static_cast<size_t>(std::min<uint64_t>(Share, kMaxWatches));

@@ -69,6 +69,19 @@ std::vector<TWatchedFolder> PlanWatches(
 // to show answers what git did meanwhile.
 bool ChangeCounts(EWatchedKind AKind, std::string_view AName, bool AStatusReadRuns);
 
+// A change a watch of a whole working tree reports by its path below the tree ("/" or "\"
+// between names), told as a watch of each folder would tell it: the folder's kind and the
+// entry's name there. None below a folder such watches leave out (.git/objects, .git/logs).
+// The entry .git in its tree stands for .git itself (empty name): the folder's times change
+// whenever its entries do, and those are told on their own.
+struct TTreeChange {
+  EWatchedKind Kind = EWatchedKind::Tree;
+  std::string_view Name;
+
+  bool operator==(const TTreeChange&) const = default;
+};
+std::optional<TTreeChange> ChangeInTree(std::string_view ARelativePath);
+
 // How many watches the program allows itself: a share of what the system allows each user
 // (AMaxUserWatches, none when unknown), which every other program of the user shares, and
 // never more than kMaxWatches.

@@ -244,6 +244,33 @@ TEST(WatchFoldersTest, WhichChangesCount) {
   }
 }
 
+// A watch of a whole tree (Windows) names each change by its path; the rules above then apply
+// as to a watch of each folder. Without this, git's own index, rewritten by a status read,
+// would be a change of the working tree and ask for the next read.
+TEST(WatchFoldersTest, AChangeBelowATreeIsToldAsItsFoldersWatchWouldTellIt) {
+  using K = EWatchedKind;
+  struct Case {
+    const char* Path;
+    std::optional<TTreeChange> Expected;
+  } Cases[] = {
+      {"main.c", TTreeChange{K::Tree, "main.c"}},
+      {"src\\deep\\x.c", TTreeChange{K::Tree, "x.c"}},
+      {"src/deep/", TTreeChange{K::Tree, ""}},
+      {"", TTreeChange{K::Tree, ""}},
+      {".github/workflows/ci.yml", TTreeChange{K::Tree, "ci.yml"}},
+      {".git", TTreeChange{K::Git, ""}},
+      {".git\\index", TTreeChange{K::Git, "index"}},
+      {".git/HEAD", TTreeChange{K::Git, "HEAD"}},
+      {".git\\refs\\remotes\\origin\\main", TTreeChange{K::Refs, "main"}},
+      {"modules\\net\\.git\\index.lock", TTreeChange{K::Git, "index.lock"}},
+      {".git\\objects\\ab\\cdef", std::nullopt},
+      {".git/logs/HEAD", std::nullopt},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(ChangeInTree(C.Path), C.Expected) << C.Path;
+  }
+}
+
 TEST(WatchFoldersTest, TheBudgetIsAShareOfTheUsersWatches) {
   struct Case {
     std::optional<uint64_t> MaxUserWatches;
