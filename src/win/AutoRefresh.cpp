@@ -27,16 +27,14 @@ bool IsFolder(const std::string& APath) {
 }  // namespace
 
 TWinAutoRefresh::TWinAutoRefresh(std::function<bool()> ARefreshShownIfIdle,
-                                 std::string AStartFolder, bool AOn,
-                                 std::function<TClock::time_point()> ANow)
+                                 std::function<bool()> AStatusReadRuns, std::string AStartFolder,
+                                 bool AOn, std::function<TClock::time_point()> ANow)
     : FRefreshShownIfIdle(std::move(ARefreshShownIfIdle)),
+      FStatusReadRuns(std::move(AStatusReadRuns)),
       FStartFolder(std::move(AStartFolder)),
       FOn(AOn),
       FNow(std::move(ANow)),
-      FWatcher([this] {
-        // The watcher's thread: only a message crosses to the main thread.
-        if (!FChangePosted.exchange(true)) ::PostMessageW(FWindow, kFilesChanged, 0, 0);
-      }) {
+      FWatcher([this](EFolderNews ANews) { FolderNews(ANews); }) {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.lpfnWndProc = &WindowProc;
@@ -98,9 +96,18 @@ void TWinAutoRefresh::Watch() {
   FWatcher.WatchOnly(WatchRoots(Existing));
 }
 
+void TWinAutoRefresh::FolderNews(EFolderNews ANews) {
+  (ANews == EFolderNews::WorkingTree ? FTreeNews : FGitNews) = true;
+  // Only a message crosses to the main thread.
+  if (!FChangePosted.exchange(true)) ::PostMessageW(FWindow, kFilesChanged, 0, 0);
+}
+
 void TWinAutoRefresh::FilesChanged() {
   FChangePosted = false;
-  if (!FOn) return;
+  const bool Tree = FTreeNews.exchange(false);
+  const bool Git = FGitNews.exchange(false);
+  const bool Counts = Tree || (Git && !(FStatusReadRuns && FStatusReadRuns()));
+  if (!FOn || !Counts) return;
   FThrottle.FilesChanged(Now());
   Schedule();
 }

@@ -19,15 +19,19 @@ namespace twdesktop {
 // ARefreshShownIfIdle (the frame's TTarnwickFrame::RefreshShownIfIdle, which refuses while that
 // workspace is read or changed already). How often follows TRefreshThrottle, as on Linux.
 // Which folders are watched follows each graph the page is given (WatchFolders): each
-// repository's working tree with everything below it, its .git included, one watch each. Main
-// thread only; the timer and the watcher's news arrive on a message-only window of its own.
+// repository's working tree with everything below it, its .git included, one watch each. A
+// change in git's own folders counts only while no status read runs (AStatusReadRuns): the
+// read writes there itself, and counting that would make every read ask for the next. Main
+// thread only, but for FolderNews; the timer and the watcher's news arrive on a message-only
+// window of its own.
 class TWinAutoRefresh {
  public:
   using TClock = TRefreshThrottle::TClock;
 
   // AStartFolder: the folder the program started in, where the start workspace's commands run.
   // ANow: the clock (the steady clock when empty).
-  TWinAutoRefresh(std::function<bool()> ARefreshShownIfIdle, std::string AStartFolder, bool AOn,
+  TWinAutoRefresh(std::function<bool()> ARefreshShownIfIdle, std::function<bool()> AStatusReadRuns,
+                  std::string AStartFolder, bool AOn,
                   std::function<TClock::time_point()> ANow = {});
   ~TWinAutoRefresh();
   TWinAutoRefresh(const TWinAutoRefresh&) = delete;
@@ -39,6 +43,9 @@ class TWinAutoRefresh {
   void GraphShown(const std::optional<std::string>& AFolder, const std::string& AStatusJson);
   // The window was activated or deactivated (WM_ACTIVATE).
   void WindowActivated(bool AActive);
+  // What the watcher saw, from its thread or any other: a burst of news costs the main thread
+  // one message.
+  void FolderNews(EFolderNews ANews);
 
   size_t WatchCount() const { return FWatcher.Count(); }
 
@@ -51,6 +58,7 @@ class TWinAutoRefresh {
   void FilesChanged();
 
   std::function<bool()> FRefreshShownIfIdle;
+  std::function<bool()> FStatusReadRuns;
   std::string FStartFolder;
   bool FOn;
   std::function<TClock::time_point()> FNow;
@@ -58,9 +66,10 @@ class TWinAutoRefresh {
   bool FTimerSet = false;
   TRefreshThrottle FThrottle;
   std::vector<std::string> FWanted;  // the folders of the graph shown last
-  // Set by the watcher's thread when it posted news the window has not read yet: a burst of
-  // changes costs one message.
+  // Set when news was posted that the window has not read yet, and what that news holds.
   std::atomic<bool> FChangePosted{false};
+  std::atomic<bool> FTreeNews{false};
+  std::atomic<bool> FGitNews{false};
   TFolderWatcher FWatcher;  // last: its thread ends before the rest goes
 };
 

@@ -36,7 +36,7 @@ TEST(WinAutoRefreshTest, TheWindowBackInFrontAfterASecondAwayRefreshesTheShownWo
     ++Refreshes;
     return true;
   };
-  TWinAutoRefresh Auto(Refresh, "C:\\ws", true, [Now] { return *Now; });
+  TWinAutoRefresh Auto(Refresh, nullptr, "C:\\ws", true, [Now] { return *Now; });
   const auto AwayFor = [&](TClock::duration AAway) {
     Auto.WindowActivated(false);
     *Now += AAway;
@@ -63,6 +63,38 @@ TEST(WinAutoRefreshTest, TheWindowBackInFrontAfterASecondAwayRefreshesTheShownWo
   *Now += 10s;
   AwayFor(5s);
   EXPECT_TRUE(PumpUntil([&] { return Refreshes == 2; }));
+}
+
+// News of git's own folders counts only while no status read runs: the read writes there itself
+// (its index, its locks), and taking that as news would make every read ask for the next. An
+// edit of the tree counts whatever runs.
+TEST(WinAutoRefreshTest, GitsOwnNewsWaitsForNoStatusRead) {
+  const struct {
+    EFolderNews News;
+    bool Reading;
+    bool Refreshes;
+  } Cases[] = {
+      {EFolderNews::GitOnly, true, false},
+      {EFolderNews::GitOnly, false, true},
+      {EFolderNews::WorkingTree, true, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(C.News) << " reading " << C.Reading);
+    int Refreshes = 0;
+    TWinAutoRefresh Auto(
+        [&] {
+          ++Refreshes;
+          return true;
+        },
+        [&] { return C.Reading; }, "C:\\ws", true);
+    Auto.FolderNews(C.News);
+    if (C.Refreshes) {
+      EXPECT_TRUE(PumpUntil([&] { return Refreshes == 1; }));
+    } else {
+      PumpFor(TRefreshThrottle::kSettle + 700ms);
+      EXPECT_EQ(Refreshes, 0);
+    }
+  }
 }
 
 std::string Scenario() {
@@ -93,7 +125,9 @@ TEST(WinAutoRefreshTest, TheFrameReadsTheShownWorkspaceAgainOnReturnAndOnAChange
   // refresh made on the test's clock long past.
   auto Now = std::make_shared<TClock::time_point>(TClock::now() - 1min);
   bool RealClock = false;
-  TWinAutoRefresh Auto([&] { return Frame.Frame->RefreshShownIfIdle(); }, Cli.WorkspacePath(), true,
+  TWinAutoRefresh Auto([&] { return Frame.Frame->RefreshShownIfIdle(); },
+                       [&] { return Frame.Frame->Operations().ReadsAnyStatus(); },
+                       Cli.WorkspacePath(), true,
                        [&, Now] { return RealClock ? TClock::now() : *Now; });
   Frame.Frame->SetOnGraphShown(
       [&](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {

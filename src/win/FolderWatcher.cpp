@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "shell/WatchFolders.h"
 #include "win/WideText.h"
 
 namespace twdesktop {
@@ -45,12 +46,17 @@ std::vector<std::string> WatchRoots(const std::vector<std::string>& AFolders) {
   return Roots;
 }
 
-bool IsLockFileChange(std::wstring_view ARelativeName) {
-  constexpr std::wstring_view kLock = L".lock";
-  const size_t Slash = ARelativeName.find_last_of(L"\\/");
-  const std::wstring_view Name =
-      Slash == std::wstring_view::npos ? ARelativeName : ARelativeName.substr(Slash + 1);
-  return Name.size() > kLock.size() && Name.substr(Name.size() - kLock.size()) == kLock;
+std::optional<EFolderNews> NewsOf(const std::vector<std::wstring_view>& ARelativePaths) {
+  std::optional<EFolderNews> News;
+  for (const std::wstring_view Path : ARelativePaths) {
+    const std::string Utf8 = Utf8FromWide(Path);
+    const std::optional<TTreeChange> Change = ChangeInTree(Utf8);
+    // Whether a status read runs is for the main thread to tell.
+    if (!Change || !ChangeCounts(Change->Kind, Change->Name, false)) continue;
+    if (Change->Kind == EWatchedKind::Tree) return EFolderNews::WorkingTree;
+    News = EFolderNews::GitOnly;
+  }
+  return News;
 }
 
 // One watched folder. The system writes into Buffer and signals through Overlapped until the
@@ -150,7 +156,7 @@ void TFolderWatcher::Run() {
     if (Key == kLeave) return;
     if (Key != kWatchKey || Overlapped == nullptr) continue;
 
-    bool Changed = false;
+    std::optional<EFolderNews> News;
     {
       std::lock_guard Lock(FMutex);
       const auto Found = FWatches.find(Overlapped);
@@ -164,17 +170,18 @@ void TFolderWatcher::Run() {
         continue;
       }
       if (Bytes == 0) {
-        // More changed than the buffer could tell: something did.
-        Changed = true;
+        // More changed than the buffer could tell: anything may have.
+        News = EFolderNews::WorkingTree;
       } else {
+        std::vector<std::wstring_view> Paths;
         const std::byte* Entry = Watch.Buffer;
         for (;;) {
           const auto* Info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(Entry);
-          const std::wstring_view Name(Info->FileName, Info->FileNameLength / sizeof(wchar_t));
-          if (!IsLockFileChange(Name)) Changed = true;
+          Paths.emplace_back(Info->FileName, Info->FileNameLength / sizeof(wchar_t));
           if (Info->NextEntryOffset == 0) break;
           Entry += Info->NextEntryOffset;
         }
+        News = NewsOf(Paths);
       }
       if (!Issue(Watch)) {
         ::CloseHandle(Watch.Directory);
@@ -182,7 +189,7 @@ void TFolderWatcher::Run() {
         if (FWatches.empty()) FGone.notify_all();
       }
     }
-    if (Changed && FOnChange) FOnChange();
+    if (News && FOnChange) FOnChange(*News);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,18 +20,21 @@ namespace twdesktop {
 // working tree) is dropped. Order kept; duplicates dropped; "/" and "\" both separate.
 std::vector<std::string> WatchRoots(const std::vector<std::string>& AFolders);
 
-// A change that says nothing about the workspace: git writes a lock file beside whatever it is
-// about to change and renames it over; the rename is the change, the lock alone is none (our own
-// status runs take such locks too). ARelativeName is the path the system reports below the
-// watched folder.
-bool IsLockFileChange(std::wstring_view ARelativeName);
+// What a batch of changes in a working tree can mean for its graph, by the rules every shell
+// shares (ChangeInTree, ChangeCounts): a change in the tree itself always counts; one in git's
+// own folders counts unless a status read runs, which may write there itself.
+enum class EFolderNews { WorkingTree, GitOnly };
+
+// The news in a batch of changes the system reports by their paths below a watched working
+// tree; none when no change counts (git's index or lock files, .git/objects).
+std::optional<EFolderNews> NewsOf(const std::vector<std::wstring_view>& ARelativePaths);
 
 // Watches folders, each with everything below it (ReadDirectoryChangesW with its subtree), on a
 // thread of its own, and calls AOnChange on that thread after each batch of changes that holds
-// one that is no lock file. A folder that cannot be opened, or that goes away, is not watched.
+// news. A folder that cannot be opened, or that goes away, is not watched.
 class TFolderWatcher {
  public:
-  using TOnChange = std::function<void()>;
+  using TOnChange = std::function<void(EFolderNews)>;
 
   explicit TFolderWatcher(TOnChange AOnChange);
   // Waits for the system to let go of every watch before the thread ends.

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,13 +46,26 @@ TEST(FolderWatcherTest, EachFolderIsCoveredByOneWatchOfItsOwnOrOfAFolderAboveIt)
   }
 }
 
-TEST(FolderWatcherTest, OnlyALockFileIsNoChange) {
-  for (const wchar_t* Noise : {L"index.lock", L".git\\index.lock", L"refs/heads/main.lock"}) {
-    EXPECT_TRUE(IsLockFileChange(Noise)) << testing::PrintToString(std::wstring(Noise));
-  }
-  for (const wchar_t* Change :
-       {L"index", L".git\\index", L"src\\main.c", L".lock", L"a.lock\\b", L"lockfile", L""}) {
-    EXPECT_FALSE(IsLockFileChange(Change)) << testing::PrintToString(std::wstring(Change));
+// A status read rewrites git's index and takes lock files, and .git's own times change with
+// them: none of that may read as an edit of the tree, or every read would ask for the next.
+TEST(FolderWatcherTest, ABatchIsNewsOfTheTreeOfGitOrOfNothing) {
+  using N = EFolderNews;
+  const struct {
+    std::vector<std::wstring_view> Paths;
+    std::optional<EFolderNews> News;
+  } Cases[] = {
+      {{L"src\\main.c"}, N::WorkingTree},
+      {{L"Cargo.lock"}, N::WorkingTree},
+      {{L"build"}, N::WorkingTree},
+      {{L".git\\index", L".git\\index.lock", L".git\\objects\\ab\\cd", L".git\\logs\\HEAD"},
+       std::nullopt},
+      {{L".git", L".git\\HEAD"}, N::GitOnly},
+      {{L".git\\refs\\heads\\main.lock", L".git\\refs\\heads\\main"}, N::GitOnly},
+      {{L".git\\HEAD", L"README.md", L".git\\ORIG_HEAD"}, N::WorkingTree},
+      {{}, std::nullopt},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    EXPECT_EQ(NewsOf(Cases[I].Paths), Cases[I].News) << "case " << I;
   }
 }
 
@@ -82,8 +98,12 @@ class FolderWatcherChangesTest : public testing::Test {
 
   fs::path FRoot;
   std::atomic<int> FChanges{0};
+  std::atomic<int> FTreeNews{0};
   std::unique_ptr<TFolderWatcher> FWatcher =
-      std::make_unique<TFolderWatcher>([this] { ++FChanges; });
+      std::make_unique<TFolderWatcher>([this](EFolderNews ANews) {
+        if (ANews == EFolderNews::WorkingTree) ++FTreeNews;
+        ++FChanges;
+      });
 };
 
 TEST_F(FolderWatcherChangesTest, TellsOfAChangeInAWatchedFolder) {
@@ -111,19 +131,28 @@ TEST_F(FolderWatcherChangesTest, TellsOfAChangeAtAnyDepthBelowAWatchedFolder) {
   ASSERT_TRUE(ToldMoreThan(0)) << "an edit deep in the tree";
   Quiet();
   const int Seen = FChanges;
+  const int SeenInTree = FTreeNews;
   Write(FRoot / "repo" / ".git" / "refs" / "main");
   EXPECT_TRUE(ToldMoreThan(Seen)) << "git's own folder";
+  EXPECT_EQ(FTreeNews, SeenInTree) << "told as git's, not the tree's";
 }
 
-// A lock file alone, or a folder not watched, is no news; the watch is alive all the same.
-TEST_F(FolderWatcherChangesTest, ALockFileOrAnotherFolderIsNoNews) {
+// A folder not watched is no news, and what a status read writes in .git is no news of the
+// tree (at most of git, which counts only while no read runs); the watch is alive all the same.
+TEST_F(FolderWatcherChangesTest, AnotherFolderOrGitsIndexIsNoNewsOfTheTree) {
   FWatcher->WatchOnly({(FRoot / "repo").string()});
-  Write(FRoot / "repo" / "index.lock");
   Write(FRoot / "other" / "file.txt");
   Quiet();
   EXPECT_EQ(FChanges, 0);
+  Write(FRoot / "repo" / ".git" / "index.lock");
+  Write(FRoot / "repo" / ".git" / "index");
+  fs::remove(FRoot / "repo" / ".git" / "index.lock");
+  Quiet();
+  EXPECT_EQ(FTreeNews, 0);
+  const int Seen = FChanges;
   Write(FRoot / "repo" / "file.c");
-  EXPECT_TRUE(ToldMoreThan(0));
+  EXPECT_TRUE(ToldMoreThan(Seen));
+  EXPECT_GE(FTreeNews, 1);
 }
 
 // The folders watched follow the last list; one that is not there is not watched.

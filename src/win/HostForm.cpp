@@ -89,8 +89,9 @@ void THostForm::FormCreate() {
 
   // The page's switch starts on, as the page shows it; the program keeps no settings here yet,
   // so a choice lasts as long as the window.
-  FAutoRefresh = std::make_unique<TWinAutoRefresh>([this] { return FView->RefreshShownIfIdle(); },
-                                                   Workspace, true);
+  FAutoRefresh = std::make_unique<TWinAutoRefresh>(
+      [this] { return FView->RefreshShownIfIdle(); },
+      [this] { return FView->Operations().ReadsAnyStatus(); }, Workspace, true);
   FView->SetOnGraphShown(
       [this](const std::optional<std::string>& AFolder, const std::string& AStatusJson) {
         FAutoRefresh->GraphShown(AFolder, AStatusJson);
