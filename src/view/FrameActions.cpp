@@ -149,6 +149,12 @@ TFrameActions::TResult TFrameActions::ReadStatus(const TWorker& AWorker, const T
   TResult R;
   R.Outcome = AWorker.Run(AArgs);
   R.Text = ExtractJson(R.Outcome.Output);
+  return R;
+}
+
+TFrameActions::TResult TFrameActions::ReadStatusToShow(const TWorker& AWorker,
+                                                       const TCliArgs& AArgs) {
+  TResult R = ReadStatus(AWorker, AArgs);
   if (!R.Text.empty()) R.Script = LoadGraphScript(R.Text);
   return R;
 }
@@ -322,7 +328,7 @@ void TFrameActions::ReadStartStatusAhead() {
   TOperation Op = MakeOperation(EOperationKind::Status, "", CommandLineText(Args));
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatus(AWorker, Args); },
+      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatusToShow(AWorker, Args); },
       [](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
         if (!ASelf.FReadAhead) return;
         if (!ASelf.FReadAhead->Asked) {
@@ -351,7 +357,7 @@ void TFrameActions::RefreshStatusIn(const std::string& AWorkspaceId, bool AByIts
   TOperation Op = MakeOperation(EOperationKind::Status, AWorkspaceId, Line);
   Launch(
       std::move(Op), "",
-      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatus(AWorker, Args); },
+      [Args = std::move(Args)](const TWorker& AWorker) { return ReadStatusToShow(AWorker, Args); },
       [AByItself](TFrameActions& ASelf, const TOperation& AOp, TResult& R) {
         ASelf.ShowStatusRead(AOp, R, AByItself);
         ASelf.StartWaitingSweep();

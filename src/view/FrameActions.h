@@ -98,14 +98,16 @@ class TFrameActions {
     std::map<std::string, std::string> Paths;
   };
   using TWork = std::function<TResult(const TWorker&)>;
-  // A status read on the worker: the document, and the page's script for it.
-  static TResult ReadStatus(const TWorker& AWorker, const TCliArgs& AArgs);
   using TDone = std::function<void(TFrameActions&, const TOperation&, TResult&)>;
 
   // Adds the operation to the table, runs AWork on a worker in AWorkDir (empty: the runner's
   // folder) and ADone on the main thread; the entry leaves the table just before ADone runs,
   // also when the worker failed.
   void Launch(TOperation AOperation, std::string AWorkDir, TWork AWork, TDone ADone);
+  // A status read, on the worker: its outcome and document.
+  static TResult ReadStatus(const TWorker& AWorker, const TCliArgs& AArgs);
+  // The same, with the page's script for the graph, for a read that is shown.
+  static TResult ReadStatusToShow(const TWorker& AWorker, const TCliArgs& AArgs);
 
   // AByItself: nobody asked for this read, so the strip only hears of it when it goes wrong.
   void RefreshStatusIn(const std::string& AWorkspaceId, bool AByItself = false);
