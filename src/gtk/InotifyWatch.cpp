@@ -9,6 +9,8 @@
 #include <cstring>
 #include <set>
 
+#include "shell/PathRules.h"
+
 namespace twdesktop {
 
 namespace {
@@ -20,11 +22,6 @@ namespace {
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                            IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
                            IN_EXCL_UNLINK;
-
-std::string Joined(const std::string& AFolder, std::string_view AName) {
-  if (AFolder.empty() || AFolder.back() == '/') return AFolder + std::string(AName);
-  return AFolder + "/" + std::string(AName);
-}
 
 }  // namespace
 
@@ -189,7 +186,7 @@ void TInotifyWatch::Handle(const inotify_event& AEvent, std::string_view AName) 
     return;
   }
   if ((AEvent.mask & IN_ISDIR) != 0 && !AName.empty()) {
-    const std::string Folder = Joined(Watch.Path, AName);
+    const std::string Folder = JoinedPath(Watch.Path, AName, kPosixPaths);
     // A folder moved away keeps its watches under names that no longer lead to it.
     if ((AEvent.mask & IN_MOVED_FROM) != 0) RemoveUnder(Folder);
     if ((AEvent.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && Count() < FBudget) {

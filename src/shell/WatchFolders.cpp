@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/JsonText.h"
+#include "shell/PathRules.h"
 
 namespace twdesktop {
 
@@ -26,12 +27,6 @@ bool IsInsidePath(std::string_view APath) {
     if (Slash == std::string_view::npos) return true;
     APath.remove_prefix(Slash + 1);
   }
-}
-
-std::string Joined(const std::string& AFolder, std::string_view AName) {
-  if (AFolder.empty()) return std::string(AName);
-  if (AFolder.back() == '/') return AFolder + std::string(AName);
-  return AFolder + "/" + std::string(AName);
 }
 
 const rapidjson::Value* Member(const rapidjson::Value& AObject, const char* AName) {
@@ -83,7 +78,7 @@ std::vector<std::string> RepositoryTrees(const std::string& AWorkspaceFolder,
       const bool IsRoot = Root != nullptr && Root->IsBool() && Root->GetBool();
       Relative = IsRoot ? Name : "modules/" + Name;
     }
-    std::string Tree = Joined(Base, Relative);
+    std::string Tree = JoinedPath(Base, Relative, kPosixPaths);
     if (Seen.insert(Tree).second) Trees.push_back(std::move(Tree));
   }
   return Trees;
@@ -137,7 +132,7 @@ std::vector<TWatchedFolder> PlanWatches(const std::vector<TWatchedFolder>& AStar
       const std::optional<EWatchedKind> Kind = SubfolderKind(AFolder.Kind, Name);
       if (!Kind) continue;
       (*Kind == EWatchedKind::Tree ? TreeLine : GitLine)
-          .push_back(TWatchedFolder{Joined(AFolder.Path, Name), *Kind});
+          .push_back(TWatchedFolder{JoinedPath(AFolder.Path, Name, kPosixPaths), *Kind});
     }
   };
   for (const TWatchedFolder& Start : AStart) Take(Start);
