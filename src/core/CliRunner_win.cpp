@@ -135,8 +135,6 @@ class TChildProcess {
   bool FWaited = false;
 };
 
-// A job that kills its processes when its last handle closes; null when the system offers none
-// (the run then goes ahead, and a stop reaches the CLI alone).
 bool IsFile(const std::wstring& APath) {
   const DWORD Attributes = ::GetFileAttributesW(APath.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -163,6 +161,8 @@ std::optional<std::wstring> FindOnPath(const std::wstring& AName) {
   return std::nullopt;
 }
 
+// A job that kills its processes when its last handle closes; null when the system offers none
+// (the run then goes ahead, and a stop reaches the CLI alone).
 HANDLE NewKillOnCloseJob() {
   HANDLE Job = ::CreateJobObjectW(nullptr, nullptr);
   if (Job == nullptr) return nullptr;

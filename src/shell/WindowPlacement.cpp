@@ -40,11 +40,11 @@ TWindowPlacement PlaceWindow(const TWindowSettings& ASaved,
   Placement.Width = std::max(Saved.Width, MinWidth);
   Placement.Height = std::max(Saved.Height, MinHeight);
 
+  const int64_t OuterWidth = int64_t{Placement.Width} + ExtraWidth;
+  const int64_t OuterHeight = int64_t{Placement.Height} + ExtraHeight;
   const TScreenRect* Best = nullptr;
   int64_t BestArea = 0;
   for (const TScreenRect& Monitor : AMonitors) {
-    const int64_t OuterWidth = int64_t{Placement.Width} + ExtraWidth;
-    const int64_t OuterHeight = int64_t{Placement.Height} + ExtraHeight;
     const int64_t Across = Overlap(Saved.X, OuterWidth, Monitor.X, Monitor.Width);
     const int64_t Down = Overlap(Saved.Y, OuterHeight, Monitor.Y, Monitor.Height);
     const bool Shown = Across >= std::min<int64_t>(kMinVisiblePixels, OuterWidth) &&

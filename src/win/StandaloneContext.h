@@ -8,9 +8,9 @@ namespace twdesktop {
 
 // Where the CLI is for an executable at AExePath: "tw.exe" in the executable's folder (up to its
 // last backslash or colon; a forward slash does not end the folder here) when a file of that name
-// is there; otherwise the bare name "tw.exe", which the system then looks for by its own search
-// order. A folder named tw.exe does not count, and neither does a tw.exe in the current folder.
-// A folder holding a control character, a double quote, "<", ">" or "|" throws
+// is there; otherwise the bare name "tw.exe", which the runner looks for in the PATH's fully
+// qualified folders only. A folder named tw.exe does not count, and neither does a tw.exe in the
+// current folder. A folder holding a control character, a double quote, "<", ">" or "|" throws
 // TInvalidPathError ("Invalid characters in path", shell/PathRules.h) before anything is looked
 // up; nothing here catches it, so it ends the frame's activation and reaches the error box of
 // the window's creation.

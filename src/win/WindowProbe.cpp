@@ -136,6 +136,9 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> BoxTexts;
   std::vector<HWND> BoxesSeen;
   bool BoxesLeft = false;
+  const auto AllSeen = [&] {
+    return SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
+  };
   for (;;) {
     for (HWND Child : Children(Window)) {
       if (ClassOf(Child) != L"Static") continue;
@@ -159,8 +162,7 @@ int wmain(int argc, wchar_t** argv) {
       BoxTexts.push_back(Text);
       if (Answer) ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
     }
-    const bool Done = SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
-    if (Done || ::GetTickCount64() > Deadline) break;
+    if (AllSeen() || ::GetTickCount64() > Deadline) break;
     ::Sleep(100);
   }
   if (Close) {
@@ -171,7 +173,7 @@ int wmain(int argc, wchar_t** argv) {
     *Out << "shrunk: " << Shrunk.right - Shrunk.left << "x" << Shrunk.bottom - Shrunk.top << "\n";
     ::PostMessageW(Window, WM_CLOSE, 0, 0);
   }
-  const bool Ok = SawExpected && (!Answer || (!BoxTexts.empty() && !BoxesLeft));
+  const bool Ok = AllSeen();
   if (Answer) *Out << "active: " << (::GetForegroundWindow() == Window ? "yes" : "no") << "\n";
   *Out << (Ok ? "result: ok\n" : "result: failed\n");
   return Ok ? 0 : 1;
