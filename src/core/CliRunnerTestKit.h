@@ -30,6 +30,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,23 @@ class TScopedEnv {
  private:
   const char* FName;
   std::optional<std::string> FOld;
+};
+
+// The process's current folder for the length of a test.
+class TScopedCurrentFolder {
+ public:
+  explicit TScopedCurrentFolder(const fs::path& AFolder) : FOld(fs::current_path()) {
+    fs::current_path(AFolder);
+  }
+  TScopedCurrentFolder(const TScopedCurrentFolder&) = delete;
+  TScopedCurrentFolder& operator=(const TScopedCurrentFolder&) = delete;
+  ~TScopedCurrentFolder() {
+    std::error_code Ignored;
+    fs::current_path(FOld, Ignored);
+  }
+
+ private:
+  fs::path FOld;
 };
 
 // True when this process has no child left to reap: every run waited for its own.

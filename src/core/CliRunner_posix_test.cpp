@@ -14,8 +14,7 @@ TEST_F(CliRunnerTest, StartsTheProgramHoweverItIsNamed) {
   const fs::path program = CopyStandIn(folder / "tw");
 
   // A relative path is taken from the caller's folder, not from the child's working folder.
-  const fs::path here = fs::current_path();
-  fs::current_path(FRoot);
+  const TScopedCurrentFolder InTheRoot(FRoot);
   const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
   const TScopedEnv searchPath("PATH", folder.string() + ":" + (path ? path : ""));
 
@@ -34,7 +33,6 @@ TEST_F(CliRunnerTest, StartsTheProgramHoweverItIsNamed) {
     EXPECT_EQ(output, "tw 1.0\n");
   }
 
-  fs::current_path(here);
   EXPECT_TRUE(NoChildLeft());
 }
 
@@ -45,8 +43,7 @@ TEST_F(CliRunnerTest, ABareNameIsNeverTakenFromTheWorkingFolder) {
   CopyStandIn(FWork / "tw");
   const fs::path Folder = FRoot / "on path";
   CopyStandIn(Folder / "tw");
-  const fs::path Here = fs::current_path();
-  fs::current_path(FWork);
+  const TScopedCurrentFolder InTheWorkspace(FWork);
   const struct {
     std::string Path;
     bool Runs;
@@ -63,7 +60,6 @@ TEST_F(CliRunnerTest, ABareNameIsNeverTakenFromTheWorkingFolder) {
     EXPECT_EQ(TCliRunner("tw", FWork.string()).Run({"--version"}, Output), Case.Runs);
     EXPECT_EQ(Output, Case.Runs ? "tw 1.0\n" : "");
   }
-  fs::current_path(Here);
   EXPECT_TRUE(NoChildLeft());
 }
 

@@ -102,23 +102,6 @@ TEST_F(CliRunnerTest, TakesProgramAndFolderPathsAsUtf8) {
   EXPECT_EQ(LogLines().size(), 1u);
 }
 
-// The process's current folder for the length of a test.
-class TScopedCurrentFolder {
- public:
-  explicit TScopedCurrentFolder(const fs::path& AFolder) : FOld(fs::current_path()) {
-    fs::current_path(AFolder);
-  }
-  TScopedCurrentFolder(const TScopedCurrentFolder&) = delete;
-  TScopedCurrentFolder& operator=(const TScopedCurrentFolder&) = delete;
-  ~TScopedCurrentFolder() {
-    std::error_code Ignored;
-    fs::current_path(FOld, Ignored);
-  }
-
- private:
-  fs::path FOld;
-};
-
 // The program runs in the workspace, whose files come from other people's repositories. When
 // the CLI is not beside the program, its bare name "tw.exe" must be found on the PATH and
 // nowhere else: a tw.exe committed to a repository, lying in the workspace (the current folder

@@ -9,6 +9,8 @@ constexpr TSizeLimits kLimits{680, 420, 900, 560};
 const std::vector<TScreenRect> kOneMonitor{{0, 0, 1280, 800}};
 // A laptop on the left, a large monitor to its right, top edges aligned.
 const std::vector<TScreenRect> kTwoMonitors{{0, 0, 1280, 800}, {1280, 0, 2560, 1440}};
+// A window manager's title bar alone, 30 pixels high.
+constexpr TWindowDecoration kTitleBar{0, 30, 0, 0};
 
 struct TExpected {
   int Width;
@@ -109,7 +111,6 @@ TEST(WindowPlacementTest, MaximisedIsKeptWithTheSizeToComeBackTo) {
 // A window manager's title bar and borders lie outside the client area that the file keeps, but
 // on the monitor all the same.
 TEST(WindowPlacementTest, TheDecorationFitsOnTheMonitorToo) {
-  const TWindowDecoration kTitleBar{0, 30, 0, 0};
   const TWindowDecoration kFramed{2, 30, 2, 2};
   struct Case {
     const char* Name;
@@ -143,7 +144,6 @@ TEST(WindowPlacementTest, TheDecorationFitsOnTheMonitorToo) {
 }
 
 TEST(WindowPlacementTest, AWindowThatFillsAWorkArea) {
-  const TWindowDecoration kTitleBar{0, 30, 0, 0};
   struct Case {
     const char* Name;
     TWindowBounds Bounds;

@@ -15,16 +15,11 @@
 namespace twdesktop {
 namespace {
 
+using testkit::PumpFor;
 using testkit::PumpUntil;
 
 using namespace std::chrono_literals;
 using TClock = TWinAutoRefresh::TClock;
-
-// Pumps the messages of a while in which nothing is due to happen.
-void PumpFor(std::chrono::milliseconds AWhile) {
-  const auto End = std::chrono::steady_clock::now() + AWhile;
-  PumpUntil([&] { return std::chrono::steady_clock::now() >= End; });
-}
 
 // The window's activation as the throttle reads it, on a clock the test moves: a return after
 // a second away asks for one refresh, the window's first showing or a glance away for none, and

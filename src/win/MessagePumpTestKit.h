@@ -26,4 +26,10 @@ bool PumpUntil(TPredicate APredicate) {
   return true;
 }
 
+// Dispatches for a while in which nothing is due to happen, to see that nothing does.
+inline void PumpFor(std::chrono::milliseconds AWhile) {
+  const auto End = std::chrono::steady_clock::now() + AWhile;
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= End; });
+}
+
 }  // namespace twdesktop::testkit

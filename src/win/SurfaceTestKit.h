@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "view/TarnwickContext.h"
 #include "view/WebSurface.h"
 #include "win/WideText.h"
 
@@ -33,6 +34,13 @@ class TParent {
 
  private:
   HWND FWindow;
+};
+
+// The frame's context in a surface test: a drive's root as the workspace, the CLI by its bare
+// name.
+struct TRootContext final : ITarnwickContext {
+  std::string WorkspacePath() const override { return "C:\\"; }
+  std::string CliPath() const override { return "tw.exe"; }
 };
 
 struct TListener final : IWebSurfaceListener {

@@ -229,11 +229,7 @@ TEST(WebView2SurfaceLoaderGoneTest, TheFrameLoadsItsPageAgainWhenThePagesProcess
   Platform.LoadViewHtml = [] { return std::string("<p>the page</p>"); };
   {
     TTarnwickFrame Frame(std::move(Platform));
-    struct TContext final : ITarnwickContext {
-      std::string WorkspacePath() const override { return "C:\\"; }
-      std::string CliPath() const override { return "tw.exe"; }
-    };
-    Frame.SetContext(std::make_shared<TContext>());
+    Frame.SetContext(std::make_shared<testkit::TRootContext>());
     Frame.Activate();
     ASSERT_TRUE(PumpUntil([] { return Seen().Navigations == 1; }));
     EXPECT_STREQ(Seen().LastHtml, L"<p>the page</p>");

@@ -83,11 +83,7 @@ TEST(WebView2SurfaceTest, TheFrameTellsTheUserWhyThePageCannotBeShown) {
   Platform.ShowErrorBox = [&](const std::string& AText) { Boxes.push_back(AText); };
   TTarnwickFrame Frame(std::move(Platform));
 
-  struct TContext final : ITarnwickContext {
-    std::string WorkspacePath() const override { return "C:\\"; }
-    std::string CliPath() const override { return "tw.exe"; }
-  };
-  Frame.SetContext(std::make_shared<TContext>());
+  Frame.SetContext(std::make_shared<testkit::TRootContext>());
   Frame.Activate();
   ASSERT_TRUE(PumpUntil([&] { return !Boxes.empty(); }));
   const std::string Reason = "WebView2Loader.dll is missing next to win_test.exe";

@@ -14,14 +14,8 @@
 namespace twdesktop {
 namespace {
 
+using testkit::PumpFor;
 using testkit::PumpUntil;
-
-void PumpAll() {
-  for (int Round = 0; Round < 20; ++Round) {
-    testkit::PumpPending();
-    ::Sleep(5);
-  }
-}
 
 // More closures than a thread's message queue could hold as separate messages.
 TEST(WinMainThreadQueueTest, ClosuresFromManyThreadsRunOnTheMainThreadInPostOrder) {
@@ -72,7 +66,7 @@ TEST(WinMainThreadQueueTest, NothingRunsOnceShutDown) {
   Queue.Post([&] { ++Ran; });
   std::thread Late([&] { Queue.Post([&] { ++Ran; }); });
   Late.join();
-  PumpAll();
+  PumpFor(std::chrono::milliseconds(100));
   EXPECT_EQ(Ran, 0);
 }
 

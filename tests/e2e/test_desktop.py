@@ -54,6 +54,20 @@ def start(config_home=None, **options):
     return RUN.app(scenario=scenario(), env=env, **options)
 
 
+def cli_runs_alive(app):
+    """The stand-in's runs that are still alive (a process that has ended is a zombie at most,
+    until its parent collects it)."""
+    alive = []
+    for entry in app.log():
+        try:
+            with open(f"/proc/{entry['pid']}/stat") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    alive.append(entry["pid"])
+        except OSError:
+            pass
+    return alive
+
+
 class GeometryTest(unittest.TestCase):
     def test_the_window_opens_where_it_was_closed(self):
         config = tempfile.mkdtemp(prefix="config-", dir=SESSION.scratch)
@@ -95,10 +109,10 @@ class GeometryTest(unittest.TestCase):
                     runs = len(app.log())
                     app.press("↻ Refresh")
                     app.wait_log(lambda log: len(log) > runs and
-                                 log[runs]["pid"] in self.cli_runs_alive(app), what="the long read")
+                                 log[runs]["pid"] in cli_runs_alive(app), what="the long read")
                     app.process.send_signal(sig)
                     self.assertEqual(app.process.wait(60), 0)
-                    wait_until(lambda: not self.cli_runs_alive(app), timeout=15,
+                    wait_until(lambda: not cli_runs_alive(app), timeout=15,
                                what="the read to be stopped")
                 with open(settings_path(config)) as saved:
                     text = saved.read()
@@ -108,20 +122,6 @@ class GeometryTest(unittest.TestCase):
                     with start(config) as app:
                         app.wait_status("  status updated.")
                         self.assertEqual(app.geometry(), place)
-
-    @staticmethod
-    def cli_runs_alive(app):
-        """The stand-in's runs that are still alive (a process that has ended is a zombie at
-        most, until its parent collects it)."""
-        alive = []
-        for entry in app.log():
-            try:
-                with open(f"/proc/{entry['pid']}/stat") as stat:
-                    if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
-                        alive.append(entry["pid"])
-            except OSError:
-                pass
-        return alive
 
     def test_a_damaged_or_off_screen_file_means_a_usable_window(self):
         cases = {
@@ -182,14 +182,14 @@ class AutoRefreshTest(unittest.TestCase):
             os.makedirs(later)
             app.wait_log(lambda log: self.status_runs(app) > runs, timeout=20,
                          what="the read the new folder set off")
-            wait_until(lambda: not GeometryTest.cli_runs_alive(app), what="that read to end")
+            wait_until(lambda: not cli_runs_alive(app), what="that read to end")
             app.write_scenario(scenario(core_dirty=False))
             with open(os.path.join(later, "out.c"), "w") as out:
                 out.write("int restored;\n")
             app.find(role="section", text="clean · modules/core", timeout=20)
 
             # A push rewrites a remote branch deep in .git/refs and nothing else the user sees.
-            wait_until(lambda: not GeometryTest.cli_runs_alive(app), what="the last read to end")
+            wait_until(lambda: not cli_runs_alive(app), what="the last read to end")
             app.write_scenario(scenario(app_ahead=1))
             with open(os.path.join(remote_refs, "main"), "w") as out:
                 out.write("0" * 40 + "\n")
